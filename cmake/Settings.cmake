@@ -1,0 +1,19 @@
+# Build-time settings. The defaults point at the local service double
+# (tools/demo-server) on loopback, so a default build runs end to end.
+# A release build passes the real values with -D on the cmake command line.
+
+set(VEXTO_CHANNEL "direct" CACHE STRING "Distribution channel (\"store\" builds skip the update gate)")
+set(VEXTO_WEB_ORIGIN "http://127.0.0.1:47800" CACHE STRING "Website origin: REST backend and web pages")
+set(VEXTO_WEB_HOST_WWW "" CACHE STRING "The website host with www. in front (derived from the origin when empty)")
+set(VEXTO_STREAM_HOST "127.0.0.2" CACHE STRING "Host name of the service's stream host")
+set(VEXTO_TMDB_API_BASE "http://127.0.0.1:47802/3" CACHE STRING "TMDB API v3 base")
+set(VEXTO_TMDB_API_KEY "vexto-demo-key" CACHE STRING "TMDB API key")
+set(VEXTO_TMDB_IMAGE_BASE "http://127.0.0.1:47802/t/p" CACHE STRING "TMDB image base")
+set(VEXTO_JUSTWATCH_GRAPHQL_URL "http://127.0.0.1:47803/graphql" CACHE STRING "JustWatch GraphQL endpoint")
+set(VEXTO_JUSTWATCH_ORIGIN "http://127.0.0.1:47803" CACHE STRING "JustWatch website origin")
+set(VEXTO_JUSTWATCH_IMAGE_BASE "http://127.0.0.1:47803/images" CACHE STRING "JustWatch image base")
+set(VEXTO_OPENSUBTITLES_BASE "http://127.0.0.1:47804" CACHE STRING "OpenSubtitles addon base")
+set(VEXTO_INSTALLER_PUBLISHER "CN=Vexto Dazir Demo Publisher" CACHE STRING "Expected publisher of the installer's signature")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vexto_settings.h.in
+               ${CMAKE_BINARY_DIR}/generated/vexto_settings.h @ONLY)
