@@ -10,11 +10,13 @@ function(vexto_add_subsystem name uri)
   foreach(s IN LISTS ARG_SINGLETONS)
     set_source_files_properties(${s} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
   endforeach()
+  string(REPLACE "." "/" _uri_path ${uri})
   qt_add_library(vexto_${name} STATIC)
   qt_add_qml_module(vexto_${name}
     URI ${uri}
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
+    OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${_uri_path}
     SOURCES ${_cpp}
     QML_FILES ${_qml}
   )

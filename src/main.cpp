@@ -1,1 +1,82 @@
-int main() { return 0; }
+// Vexto Dazir: start-up, single instance and the main window.
+
+#include "app_info.h"
+#include "image_cache.h"
+#include "log.h"
+#include "media_engine.h"
+#include "settings.h"
+#include "startup.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <clocale>
+
+Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+
+int main(int argc, char *argv[])
+{
+    QElapsedTimer desdeInicio;
+    desdeInicio.start();
+
+    // The video item renders libmpv through OpenGL.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication::setOrganizationName(QStringLiteral("Vexto Dazir"));
+    QGuiApplication::setApplicationName(QStringLiteral("Vexto Dazir"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("VEXTO DAZIR"));
+    QGuiApplication app(argc, argv);
+    // Qt resets the numeric locale; libmpv refuses to start without "C".
+    std::setlocale(LC_NUMERIC, "C");
+
+    QString errorMotor;
+    if (!vexto::MediaEngine::ensureInitialized(&errorMotor))
+        vexto::log::line(QStringLiteral("[VEXTO BOOT] %1 no disponible: %2").arg(vexto::MediaEngine::engineName(), errorMotor));
+
+    vexto::InstanciaUnica instancia;
+    if (!instancia.asegurarInstanciaUnicaVextoWindows()) {
+        vexto::log::line(QStringLiteral("[VEXTO WINDOWS] instancia existente reactivada"));
+        return 0;
+    }
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QStringLiteral("remote"), new vexto::RemoteImageProvider());
+
+    const QString canal = vexto::Settings::current().channel;
+    const bool updateGate = vexto::usarUpdateGate(canal);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vexto/Shell/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!ventana)
+        return 1;
+
+    // One line at the first painted frame: start-up time is measured on it.
+    auto *primerFotograma = new QMetaObject::Connection;
+    *primerFotograma = QObject::connect(ventana, &QQuickWindow::frameSwapped, ventana, [primerFotograma, desdeInicio] {
+        QObject::disconnect(*primerFotograma);
+        delete primerFotograma;
+        vexto::log::line(QStringLiteral("[VEXTO BOOT] primer fotograma a los %1 ms").arg(desdeInicio.elapsed()));
+    }, Qt::DirectConnection);
+
+    vexto::aplicarOpcionesVentana(ventana);
+    ventana->show();
+    ventana->requestActivate();
+    QObject::connect(&instancia, &vexto::InstanciaUnica::activacionSolicitada, ventana,
+                     [ventana] { vexto::reactivarVentanaVextoWindows(ventana); });
+
+    vexto::log::line(QStringLiteral("[VEXTO BOOT] interfaz inmediata | channel=%1 | updateGate=%2")
+                         .arg(canal, updateGate ? QStringLiteral("true") : QStringLiteral("false")));
+    vexto::log::line(QStringLiteral("[VEXTO BOOT] render=%1")
+                         .arg(ventana->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL
+                                  ? QStringLiteral("opengl")
+                                  : QStringLiteral("software")));
+    return app.exec();
+}

@@ -50,7 +50,15 @@ Clock *g_clock = nullptr;
 Clock &Clock::instance() { return g_clock ? *g_clock : systemClock(); }
 void Clock::setInstance(Clock *clock) { g_clock = clock; }
 
-Timer::Timer(QObject *parent) : QObject(parent), m_clock(&Clock::instance()) {}
+Timer::Timer(QObject *parent) : QObject(parent), m_clock(&Clock::instance()) { m_clock->adopt(this); }
+
+// A timer that outlives its virtual clock (a test ended) falls back to the
+// system clock, stopped, instead of pointing at a dead clock.
+void Timer::detachFromClock()
+{
+    m_active = false;
+    m_clock = &systemClock();
+}
 
 Timer::~Timer()
 {
@@ -95,10 +103,16 @@ void Timer::singleShot(int ms, QObject *context, std::function<void()> fn)
 }
 
 VirtualClock::VirtualClock(qint64 startEpochMs) : m_epochStart(startEpochMs) {}
-VirtualClock::~VirtualClock() = default;
+VirtualClock::~VirtualClock()
+{
+    for (const QPointer<Timer> &t : m_timers)
+        if (t)
+            t->detachFromClock();
+}
 
 void VirtualClock::arm(Timer *timer, int ms)
 {
+    std::erase_if(m_timers, [](const QPointer<Timer> &t) { return t.isNull(); });
     disarm(timer);
     m_entries.push_back({m_now + ms, m_seq++, timer});
 }

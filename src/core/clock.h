@@ -29,6 +29,7 @@ public:
 
 protected:
     friend class Timer;
+    virtual void adopt(Timer *) {}
     virtual void arm(Timer *timer, int ms) = 0;
     virtual void disarm(Timer *timer) = 0;
 };
@@ -59,6 +60,8 @@ private:
     friend class VirtualClock;
     void fire();
 
+    void detachFromClock();
+
     Clock *m_clock;
     bool m_singleShot = true;
     bool m_active = false;
@@ -82,10 +85,12 @@ public:
     int pendingTimers() const;
 
 protected:
+    void adopt(Timer *timer) override { m_timers.emplace_back(timer); }
     void arm(Timer *timer, int ms) override;
     void disarm(Timer *timer) override;
 
 private:
+    std::vector<QPointer<Timer>> m_timers;   // every timer made on this clock
     struct Entry {
         qint64 due;
         quint64 seq;

@@ -1,0 +1,84 @@
+#pragma once
+
+// A media engine that tests of screens script: it records what it is asked,
+// decides whether opens succeed, and emits the events the test asks for.
+//
+//     FakeMediaEngine::install();                 // MediaEngine::create() now makes fakes
+//     ... the screen creates its engine ...
+//     FakeMediaEngine *engine = FakeMediaEngine::last();
+//     engine->emitDuration(3000); engine->emitPosition(2900); engine->emitCompleted();
+//     FakeMediaEngine::uninstall();
+
+#include "media_engine.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace vexto {
+
+class FakeMediaEngine : public MediaEngine
+{
+    Q_OBJECT
+
+public:
+    enum class OpenBehaviour {
+        Succeed, // an open completes on the next turn of the event loop
+        Fail,    // an open fails then with openError()
+        Hold,    // an open waits for finishOpen() or failOpen()
+    };
+
+    explicit FakeMediaEngine(QObject *parent = nullptr);
+    ~FakeMediaEngine() override;
+
+    // Makes MediaEngine::create() and ensureInitialized() use fakes; an
+    // initialisation error set here makes ensureInitialized() fail with it.
+    static void install(const QString &initializationError = {});
+    static void uninstall();
+    // Fakes made by create() since install(), oldest first (null once destroyed).
+    static QList<QPointer<FakeMediaEngine>> created();
+    static FakeMediaEngine *last();
+
+    void setOpenBehaviour(OpenBehaviour behaviour, const QString &error = QStringLiteral("loading failed"));
+    QString openError() const { return m_openError; }
+    void setStopHolds(bool holds) { m_stopHolds = holds; } // stop() then waits for finishStop()
+
+    // What was asked: "open <target>", "play", "pause", "stop", "volume <n>".
+    // Refused sources never reach the engine and are not recorded.
+    QStringList calls() const { return m_calls; }
+    QList<MediaSource> openedSources() const { return m_sources; }
+    void clearCalls() { m_calls.clear(); }
+
+    bool hasPendingOpen() const;
+    void finishOpen();                    // the held open succeeds
+    void failOpen(const QString &error);  // the held open fails
+    void finishStop();
+
+    // Engine events, as libmpv would report them.
+    void emitPosition(qint64 ms) { updatePosition(ms); }
+    void emitDuration(qint64 ms) { updateDuration(ms); }
+    void emitPlaying(bool playing) { updatePlaying(playing); }
+    void emitBuffering(bool buffering) { updateBuffering(buffering); }
+    void emitCompleted() { Q_EMIT completed(); }
+    void emitError(const QString &error) { Q_EMIT errorOccurred(error); }
+    void emitVideoSize(const QSize &size);
+
+    void play() override;
+    void pause() override;
+    void setVolume(int volume) override;
+
+protected:
+    void startOpen(const MediaSource &source, Pending done) override;
+    void startStop(Pending done) override;
+
+private:
+    OpenBehaviour m_behaviour = OpenBehaviour::Succeed;
+    QString m_openError = QStringLiteral("loading failed");
+    bool m_stopHolds = false;
+    QStringList m_calls;
+    QList<MediaSource> m_sources;
+    Pending m_open;
+    Pending m_stop;
+    bool m_autoplay = true;
+};
+
+} // namespace vexto

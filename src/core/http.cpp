@@ -1,0 +1,340 @@
+#include "http.h"
+
+#include "encoding.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+
+#include <coroutine>
+#include <memory>
+
+namespace vexto {
+
+namespace {
+
+QPointer<QNetworkAccessManager> g_manager;
+
+void destroyManager()
+{
+    delete g_manager.data();
+}
+
+// Resumes the awaiting coroutine from the event loop once the reply has
+// finished, never from inside the manager's own signal emission.
+struct ReplyFinished
+{
+    QNetworkReply *reply;
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> h) const
+    {
+        QObject::connect(reply, &QNetworkReply::finished, reply, [h]() mutable { h.resume(); },
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    void await_resume() const noexcept {}
+};
+
+// Errors Qt raises for an HTTP status: for us those are answers, not failures.
+bool isStatusError(QNetworkReply::NetworkError e)
+{
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
+        || e == QNetworkReply::ProtocolInvalidOperationError
+        || (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+}
+
+// Header names and values go on the wire as given; a CR or LF would let a
+// value coming from a playlist or an addon inject extra headers.
+QByteArray headerSafe(QByteArray v)
+{
+    v.replace('\r', QByteArray()).replace('\n', QByteArray());
+    return v;
+}
+
+HttpResponse failure(HttpError error, const QString &text, const QUrl &url)
+{
+    HttpResponse r;
+    r.error = error;
+    r.errorString = text;
+    r.finalUrl = url;
+    return r;
+}
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    for (const QByteArray &part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.size() > 8 && p.left(8).toLower() == "charset=") {
+            QByteArray v = p.mid(8).trimmed();
+            if (v.size() >= 2 && (v.startsWith('"') || v.startsWith('\'')) && v.back() == v.front())
+                v = v.mid(1, v.size() - 2);
+            return v.trimmed().toLower();
+        }
+    }
+    return {};
+}
+
+// Windows-1252 is common in playlists and subtitles and is not among the
+// converters Qt always has; it is Latin-1 except for 0x80..0x9F.
+QString decodeCp1252(const QByteArray &bytes)
+{
+    static const char16_t high[32] = {
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+        0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+    };
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *d++ = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+} // namespace
+
+bool HttpResponse::ok() const
+{
+    return error == HttpError::None && status >= 200 && status <= 299;
+}
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return {};
+}
+
+qint64 HttpResponse::contentLength() const
+{
+    const QByteArray v = header("Content-Length").trimmed();
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+QString HttpResponse::text() const
+{
+    const QByteArray charset = charsetOf(header("Content-Type"));
+    if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
+        if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252")
+            return decodeCp1252(body);
+        QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
+        if (decoder.isValid()) {
+            QString s = decoder.decode(body);
+            if (!decoder.hasError())
+                return s;
+        }
+    }
+    return decodeUtf8(body);
+}
+
+QNetworkAccessManager &Http::manager()
+{
+    if (!g_manager) {
+        auto *app = QCoreApplication::instance();
+        auto *nam = new QNetworkAccessManager;
+        if (app && QThread::currentThread() != app->thread())
+            nam->moveToThread(app->thread());
+        // Gone while the application object still exists: TLS sockets closed
+        // later would reach for it.
+        if (app)
+            qAddPostRoutine(destroyManager);
+        // Redirects: same scheme or safer only; the per-request attribute
+        // repeats it so that no caller can loosen it by accident.
+        nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        g_manager = nam;
+    }
+    return *g_manager;
+}
+
+QCoro::Task<HttpResponse> Http::get(const QUrl &url, const HttpHeaders &headers, int timeoutMs)
+{
+    return send(HttpRequest{url, "GET", headers, {}, timeoutMs, {}});
+}
+
+QCoro::Task<HttpResponse> Http::post(const QUrl &url, const QByteArray &body, const HttpHeaders &headers,
+                                     int timeoutMs)
+{
+    return send(HttpRequest{url, "POST", headers, body, timeoutMs, {}});
+}
+
+QCoro::Task<HttpResponse> Http::del(const QUrl &url, const HttpHeaders &headers, int timeoutMs)
+{
+    return send(HttpRequest{url, "DELETE", headers, {}, timeoutMs, {}});
+}
+
+QCoro::Task<HttpResponse> Http::getRange(const QUrl &url, qint64 from, std::optional<qint64> to,
+                                         const HttpHeaders &headers, int timeoutMs)
+{
+    HttpHeaders h = headers;
+    QByteArray range = "bytes=" + QByteArray::number(from) + '-';
+    if (to)
+        range += QByteArray::number(*to);
+    h.append({"Range", range});
+    return send(HttpRequest{url, "GET", h, {}, timeoutMs, {}});
+}
+
+QCoro::Task<HttpResponse> Http::send(HttpRequest req)
+{
+    return run(std::move(req), nullptr, {});
+}
+
+QCoro::Task<HttpResponse> Http::download(const QUrl &url, QIODevice *sink,
+                                         std::function<void(qint64, qint64)> progress,
+                                         const HttpHeaders &headers, int timeoutMs)
+{
+    return run(HttpRequest{url, "GET", headers, {}, timeoutMs, {}}, sink, std::move(progress));
+}
+
+QCoro::Task<HttpResponse> Http::run(HttpRequest req, QIODevice *sink,
+                                    std::function<void(qint64, qint64)> progress)
+{
+    const QString scheme = req.url.scheme().toLower();
+    if (!req.url.isValid() || req.url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        co_return failure(HttpError::Network, QStringLiteral("Unsupported URL"), req.url);
+
+    QNetworkAccessManager &nam = manager();
+    if (QThread::currentThread() != nam.thread())
+        co_return failure(HttpError::Network, QStringLiteral("HTTP used off the interface thread"), req.url);
+
+    QNetworkRequest request(req.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    bool hasContentType = false;
+    for (const auto &[name, value] : req.headers) {
+        const QByteArray n = headerSafe(name);
+        if (n.isEmpty())
+            continue;
+        hasContentType = hasContentType || n.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        request.setRawHeader(n, headerSafe(value));
+    }
+    const QByteArray method = req.method.toUpper();
+    if (!req.body.isEmpty() && !hasContentType)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+
+    QNetworkReply *reply = nullptr;
+    if (method == "GET")
+        reply = nam.get(request);
+    else if (method == "HEAD")
+        reply = nam.head(request);
+    else if (method == "POST")
+        reply = nam.post(request, req.body);
+    else if (method == "PUT")
+        reply = nam.put(request, req.body);
+    else if (method == "DELETE" && req.body.isEmpty())
+        reply = nam.deleteResource(request);
+    else
+        reply = nam.sendCustomRequest(request, method, req.body);
+
+    // Everything connected below is disconnected when this frame ends, so a
+    // late signal of the (deleteLater'd) reply never touches a dead frame.
+    const auto guard = std::make_unique<QObject>();
+    bool timedOut = false;
+    bool writeFailed = false;
+    QString writeError;
+
+    const auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, guard.get(), [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    if (req.timeoutMs > 0)
+        timer->start(req.timeoutMs);
+
+    if (req.abortWith) {
+        QObject::connect(req.abortWith.data(), &QObject::destroyed, guard.get(), [reply] { reply->abort(); });
+    }
+
+    QByteArray errorBody;   // a non-2xx answer of a download stays in the response
+    qint64 received = 0;
+    const auto drain = [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!reply->isOpen() || writeFailed || timedOut)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty())
+            return;
+        if (status < 200 || status > 299) {
+            errorBody += chunk;
+            return;
+        }
+        if (sink->write(chunk) != chunk.size()) {
+            writeFailed = true;
+            writeError = sink->errorString();
+            reply->abort();
+            return;
+        }
+        received += chunk.size();
+        if (progress) {
+            bool ok = false;
+            const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            progress(received, ok ? total : -1);
+        }
+    };
+    if (sink) {
+        QObject::connect(reply, &QNetworkReply::readyRead, guard.get(), [&] {
+            // The limit of a download covers the start of the answer and
+            // then each gap between chunks, not the whole transfer.
+            if (req.timeoutMs > 0 && !timedOut)
+                timer->start(req.timeoutMs);
+            drain();
+        });
+    }
+
+    co_await ReplyFinished{reply};
+    timer->stop();
+
+    HttpResponse out;
+    out.finalUrl = reply->url();
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.headers = reply->rawHeaderPairs();
+    if (sink) {
+        drain();    // bytes that arrived together with the end of the transfer
+        out.body = errorBody;
+    } else {
+        out.body = reply->isOpen() ? reply->readAll() : QByteArray();
+    }
+
+    const QNetworkReply::NetworkError err = reply->error();
+    if (writeFailed) {
+        out.error = HttpError::Network;
+        out.errorString = QStringLiteral("Could not write the download: ") + writeError;
+    } else if (timedOut) {
+        out.error = HttpError::Timeout;
+        out.errorString = QStringLiteral("Timed out after %1 ms").arg(req.timeoutMs);
+    } else if (err == QNetworkReply::NoError || (out.status > 0 && isStatusError(err))) {
+        out.error = HttpError::None;
+    } else {
+        out.errorString = reply->errorString();
+        switch (err) {
+        case QNetworkReply::SslHandshakeFailedError:
+            out.error = HttpError::Tls;
+            break;
+        case QNetworkReply::OperationCanceledError:
+            out.error = HttpError::Canceled;
+            break;
+        case QNetworkReply::TimeoutError:
+            out.error = HttpError::Timeout;
+            break;
+        default:
+            out.error = HttpError::Network;
+            break;
+        }
+    }
+    reply->deleteLater();
+    co_return out;
+}
+
+} // namespace vexto

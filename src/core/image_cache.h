@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QQuickAsyncImageProvider>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace vexto {
+
+// Pictures from the network for QML: registered by the app under the id
+// "remote", so a view writes
+//     source: "image://remote/" + encodeURIComponent(url)
+// (or RemoteImageProvider::sourceFor(url) from C++). Only http and https
+// URLs are fetched; a failed load finishes with an error string and no
+// image, so the Image shows its placeholder.
+//
+// Decoded pictures stay in a process-wide in-memory LRU cache with a byte
+// budget; downloaded bytes stay in a disk cache in the app cache directory.
+// Requests for the same URL share one download, and a download that no
+// Image wants any more is aborted.
+class RemoteImageProvider : public QQuickAsyncImageProvider
+{
+public:
+    static constexpr const char *providerId = "remote";
+
+    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+
+    // "image://remote/<percent-encoded url>", or "" for an empty url.
+    static QString sourceFor(const QString &url);
+
+    // Decoded pictures held in memory, in bytes. Any thread.
+    static qint64 memoryBytes();
+    static void clearMemory();
+    static qint64 memoryBudget();
+    static void setMemoryBudget(qint64 bytes);          // default 96 MB
+
+    // Downloaded bytes on disk. Interface thread only.
+    static qint64 diskBytes();
+    static void clearDisk();
+    static QString diskDirectory();                     // default <CacheLocation>/images
+    static void setDiskDirectory(const QString &path);  // tests; takes effect at once
+    static constexpr qint64 diskBudget = 200LL * 1024 * 1024;
+};
+
+// The caches as seen by QML (the storage settings screen).
+class ImageCacheInfo : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit ImageCacheInfo(QObject *parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE qint64 memoryBytes() const { return RemoteImageProvider::memoryBytes(); }
+    Q_INVOKABLE qint64 diskBytes() const { return RemoteImageProvider::diskBytes(); }
+    Q_INVOKABLE void clearMemory() { RemoteImageProvider::clearMemory(); }
+    // Empties both caches.
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE QString sourceFor(const QString &url) const { return RemoteImageProvider::sourceFor(url); }
+};
+
+} // namespace vexto

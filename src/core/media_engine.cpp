@@ -1,0 +1,274 @@
+#include "media_engine.h"
+
+#include "clock.h"
+#include "mpv_engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace vexto {
+
+namespace detail {
+void TimerDeleter::operator()(Timer *timer) const
+{
+    // The timer may be the one whose timeout is being delivered right now.
+    timer->stop();
+    timer->deleteLater();
+}
+} // namespace detail
+
+namespace {
+
+MediaEngine::Factory &factory()
+{
+    static MediaEngine::Factory f;
+    return f;
+}
+
+MediaEngine::Initializer &initializer()
+{
+    static MediaEngine::Initializer i;
+    return i;
+}
+
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+QString withoutLineBreaks(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    text.remove(QChar(0));
+    return text;
+}
+
+// Header values reach the engine as separate list items, so only the
+// characters that could start another header line need to go.
+MediaHeaders cleanHeaders(const MediaHeaders &headers)
+{
+    MediaHeaders out;
+    for (const auto &[name, value] : headers) {
+        const QString n = withoutLineBreaks(name).trimmed();
+        if (n.isEmpty() || n.contains(QLatin1Char(':')))
+            continue;
+        out.append({n, withoutLineBreaks(value).trimmed()});
+    }
+    return out;
+}
+
+} // namespace
+
+MediaEngine::MediaEngine(QObject *parent) : QObject(parent) {}
+
+MediaEngine::~MediaEngine()
+{
+    settle(m_openPending, MediaResult::failure(QStringLiteral("media engine disposed")));
+}
+
+bool MediaEngine::ensureInitialized(QString *error)
+{
+    if (const Initializer &init = initializer())
+        return init(error);
+    return MpvEngine::initializeProcess(error);
+}
+
+QString MediaEngine::engineName() { return QStringLiteral("libmpv"); }
+
+MediaEngine *MediaEngine::create(QObject *parent)
+{
+    if (const Factory &f = factory())
+        return f(parent);
+    return new MpvEngine(parent);
+}
+
+void MediaEngine::setFactory(Factory f) { factory() = std::move(f); }
+
+void MediaEngine::setInitializer(Initializer i) { initializer() = std::move(i); }
+
+bool MediaEngine::acceptRemoteUrl(const QString &url, QString *target, QString *error)
+{
+    const auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QString text = url.trimmed();
+    if (text.isEmpty())
+        return refuse(QStringLiteral("empty address"));
+    if (hasControlCharacters(text))
+        return refuse(QStringLiteral("address with control characters refused"));
+
+    // The scheme is read from the raw text, the way the engine reads it, and
+    // must be http or https: file://, av://, lavfi and the like never get through.
+    const qsizetype sep = text.indexOf(QStringLiteral("://"));
+    const QString scheme = sep > 0 ? text.left(sep).toLower() : QString();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return refuse(QStringLiteral("only http and https addresses can be opened"));
+    const QUrl parsed(text, QUrl::TolerantMode);
+    if (!parsed.isValid() || parsed.scheme().toLower() != scheme || parsed.host().isEmpty())
+        return refuse(QStringLiteral("invalid address"));
+    if (target)
+        *target = scheme + text.mid(sep);
+    return true;
+}
+
+bool MediaEngine::acceptLocalAsset(const QString &path, QString *target, QString *error)
+{
+    const auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("empty path"));
+    // A program file is a path, never an address the engine would interpret.
+    if (path.contains(QStringLiteral("://")) || hasControlCharacters(path))
+        return refuse(QStringLiteral("not a file path"));
+    QString full = path;
+    if (QFileInfo(path).isRelative()) {
+        const QString base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+        full = QDir(base).filePath(path);
+    }
+    const QFileInfo info(full);
+    if (!info.exists())
+        return refuse(QStringLiteral("file not found: %1").arg(path));
+    if (!info.isFile())
+        return refuse(QStringLiteral("not a regular file: %1").arg(path));
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || canonical.contains(QStringLiteral("://")))
+        return refuse(QStringLiteral("not a file path"));
+    if (target)
+        *target = canonical;
+    return true;
+}
+
+// Coroutines here await only named objects: GCC 12 destroys temporaries of a
+// co_await expression twice when they are coroutine arguments.
+
+QCoro::Task<MediaResult> MediaEngine::open(QString url, bool autoplay, MediaHeaders headers, int timeoutMs)
+{
+    QString target, error;
+    if (!acceptRemoteUrl(url, &target, &error))
+        co_return MediaResult::failure(error);
+    detail::MediaPendingAwaiter opened(beginOpen(MediaSource{target, false, cleanHeaders(headers), autoplay}, timeoutMs));
+    // Nothing of this object is touched after the wait: it may be gone by then.
+    co_return co_await opened;
+}
+
+QCoro::Task<MediaResult> MediaEngine::openLocalAsset(QString path, bool autoplay, int timeoutMs)
+{
+    QString target, error;
+    if (!acceptLocalAsset(path, &target, &error))
+        co_return MediaResult::failure(error);
+    detail::MediaPendingAwaiter opened(beginOpen(MediaSource{target, true, {}, autoplay}, timeoutMs));
+    co_return co_await opened;
+}
+
+MediaEngine::Pending MediaEngine::beginOpen(const MediaSource &source, int timeoutMs)
+{
+    // Only the latest open may complete; an earlier one still waiting fails.
+    settle(m_openPending, MediaResult::failure(QStringLiteral("replaced by another open")));
+    Pending pending = makePending(timeoutMs, QStringLiteral("open timed out"));
+    m_openPending = pending;
+    startOpen(source, pending);
+    return pending;
+}
+
+QCoro::Task<MediaResult> MediaEngine::stop(int timeoutMs)
+{
+    settle(std::exchange(m_openPending, {}), MediaResult::failure(QStringLiteral("stopped")));
+    Pending pending = makePending(timeoutMs, QStringLiteral("stop timed out"));
+    startStop(pending);
+    detail::MediaPendingAwaiter stopped(pending);
+    co_return co_await stopped;
+}
+
+MediaEngine::Pending MediaEngine::makePending(int timeoutMs, const QString &timeoutError)
+{
+    auto pending = std::make_shared<detail::MediaPending>();
+    if (timeoutMs > 0) {
+        pending->timeout.reset(new Timer);
+        pending->timeout->setSingleShot(true);
+        std::weak_ptr<detail::MediaPending> weak = pending;
+        QObject::connect(pending->timeout.get(), &Timer::timeout, pending->timeout.get(), [weak, timeoutError] {
+            if (auto p = weak.lock())
+                settle(p, MediaResult::failure(timeoutError));
+        });
+        pending->timeout->start(timeoutMs);
+    }
+    return pending;
+}
+
+void MediaEngine::settle(const Pending &p, const MediaResult &result)
+{
+    if (!p || p->done)
+        return;
+    p->done = true;
+    p->result = result;
+    p->timeout.reset();
+    if (!p->waiter)
+        return;
+    auto resume = [p] {
+        if (auto h = std::exchange(p->waiter, {}))
+            h.resume();
+    };
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, resume, Qt::QueuedConnection);
+    else
+        resume();
+}
+
+void MediaEngine::updatePosition(qint64 ms)
+{
+    if (m_position == ms)
+        return;
+    m_position = ms;
+    Q_EMIT positionChanged(ms);
+}
+
+void MediaEngine::updateDuration(qint64 ms)
+{
+    if (m_duration == ms)
+        return;
+    m_duration = ms;
+    Q_EMIT durationChanged(ms);
+}
+
+void MediaEngine::updatePlaying(bool playing)
+{
+    if (m_playing == playing)
+        return;
+    m_playing = playing;
+    Q_EMIT playingChanged(playing);
+}
+
+void MediaEngine::updateBuffering(bool buffering)
+{
+    if (m_buffering == buffering)
+        return;
+    m_buffering = buffering;
+    Q_EMIT bufferingChanged(buffering);
+}
+
+void MediaEngine::updateVolume(int volume)
+{
+    volume = std::clamp(volume, 0, 100);
+    if (m_volume == volume)
+        return;
+    m_volume = volume;
+    Q_EMIT volumeChanged(volume);
+}
+
+void MediaEngine::updateVideoSize(const QSize &size)
+{
+    m_videoSize = size;
+}
+
+} // namespace vexto

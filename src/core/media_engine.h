@@ -1,0 +1,179 @@
+#pragma once
+
+// The media engine seen by the screens: open, play, pause, stop, volume,
+// position and duration, and the engine's events as Qt signals on the
+// interface thread. MpvEngine is the real one (libmpv); FakeMediaEngine lets
+// screen tests script it. VextoVideoOutput (mpv_video_item.h) draws the picture.
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSize>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+
+namespace vexto {
+
+class Timer;
+
+// Outcome of an engine operation: ok, or failed with a readable reason.
+struct MediaResult {
+    bool ok = true;
+    QString error;
+
+    explicit operator bool() const { return ok; }
+    static MediaResult success() { return {}; }
+    static MediaResult failure(const QString &error) { return {false, error}; }
+};
+
+// HTTP request headers as (name, value) pairs, in the order they are sent.
+using MediaHeaders = QList<QPair<QString, QString>>;
+
+// What an engine is asked to open once the source passed the checks of
+// MediaEngine::open / openLocalAsset.
+struct MediaSource {
+    QString target;           // an http(s) URL, or the absolute path of a local file
+    bool localFile = false;
+    MediaHeaders headers;     // CR, LF and NUL removed; never set for local files
+    bool autoplay = true;     // false: loaded paused
+};
+
+namespace detail {
+struct TimerDeleter {
+    void operator()(Timer *timer) const;
+};
+
+// One operation in flight that a coroutine may await. Settled exactly once.
+struct MediaPending {
+    bool done = false;
+    MediaResult result;
+    std::coroutine_handle<> waiter;
+    std::unique_ptr<Timer, TimerDeleter> timeout;
+};
+
+class MediaPendingAwaiter
+{
+public:
+    explicit MediaPendingAwaiter(std::shared_ptr<MediaPending> pending) : m_pending(std::move(pending)) {}
+    bool await_ready() const noexcept { return m_pending->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { m_pending->waiter = h; }
+    MediaResult await_resume() const { return m_pending->result; }
+
+private:
+    std::shared_ptr<MediaPending> m_pending;
+};
+} // namespace detail
+
+class MediaEngine : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Media engines are created by the screens in C++.")
+
+    Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
+    Q_PROPERTY(bool buffering READ isBuffering NOTIFY bufferingChanged)
+    Q_PROPERTY(int volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoReconfigured)
+
+public:
+    ~MediaEngine() override;
+
+    // Process-wide preparation, once QGuiApplication exists (Qt resets the
+    // numeric locale, libmpv needs "C"). Cheap; may be called any number of times.
+    static bool ensureInitialized(QString *error = nullptr);
+    static QString engineName(); // "libmpv"
+
+    // A new engine from the installed factory: libmpv drawing into a
+    // VextoVideoOutput unless a test installed another one.
+    static MediaEngine *create(QObject *parent = nullptr);
+    using Factory = std::function<MediaEngine *(QObject *parent)>;
+    using Initializer = std::function<bool(QString *error)>;
+    static void setFactory(Factory factory);           // empty: back to libmpv
+    static void setInitializer(Initializer initializer); // empty: back to libmpv
+
+    // Opens media from outside the program: only http and https URLs are
+    // accepted, anything else fails without reaching the engine. Resolves when
+    // the media is open (ok), or fails: refused, loading failed, replaced by a
+    // later open, stopped, engine disposed, or timeoutMs (> 0) elapsed. A
+    // time-out does not cancel the load. headers go with every HTTP request.
+    QCoro::Task<MediaResult> open(QString url, bool autoplay, MediaHeaders headers = {}, int timeoutMs = 0);
+
+    // Opens one of the program's own files: an existing regular file, a
+    // relative path being resolved against the executable's directory (where
+    // "assets/..." lives). Handed to the engine as a plain path, never as a URL.
+    QCoro::Task<MediaResult> openLocalAsset(QString path, bool autoplay, int timeoutMs = 0);
+
+    // Unloads the current media (a pending open fails as stopped). Resolves
+    // when the engine has done it, or fails after timeoutMs (> 0).
+    QCoro::Task<MediaResult> stop(int timeoutMs = 0);
+
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void setVolume(int volume) = 0; // 0..100, clamped
+
+    qint64 position() const { return m_position; } // ms
+    qint64 duration() const { return m_duration; } // ms, 0 = unknown
+    bool isPlaying() const { return m_playing; }
+    bool isBuffering() const { return m_buffering; }
+    int volume() const { return m_volume; }
+    QSize videoSize() const { return m_videoSize; } // displayed size, empty = no video
+
+    // The checks behind open() and openLocalAsset(): on success *target is
+    // what the engine is given.
+    static bool acceptRemoteUrl(const QString &url, QString *target, QString *error);
+    static bool acceptLocalAsset(const QString &path, QString *target, QString *error);
+
+Q_SIGNALS:
+    void positionChanged(qint64 ms);
+    void durationChanged(qint64 ms);
+    void playingChanged(bool playing);
+    void bufferingChanged(bool buffering);
+    void volumeChanged(int volume);
+    void completed();                     // the end of the media was reached
+    void errorOccurred(const QString &error); // the media failed to load or to play on
+    void videoReconfigured();             // the picture size or format changed
+
+protected:
+    explicit MediaEngine(QObject *parent = nullptr);
+
+    using Pending = std::shared_ptr<detail::MediaPending>;
+    // Starts loading source; the engine settles done once it knows the outcome.
+    virtual void startOpen(const MediaSource &source, Pending done) = 0;
+    // Unloads the current media; the engine settles done once it is unloaded.
+    virtual void startStop(Pending done) = 0;
+
+    // A pending operation; timeoutMs > 0 fails it with timeoutError then.
+    static Pending makePending(int timeoutMs, const QString &timeoutError);
+    // Settles p once (later calls do nothing). The awaiting coroutine resumes
+    // from the event loop, never inside the caller's stack.
+    static void settle(const Pending &p, const MediaResult &result);
+
+    // State updates from the engines; each emits its signal on a change.
+    // Callers check that the engine still exists after each of them.
+    void updatePosition(qint64 ms);
+    void updateDuration(qint64 ms);
+    void updatePlaying(bool playing);
+    void updateBuffering(bool buffering);
+    void updateVolume(int volume);
+    void updateVideoSize(const QSize &size);
+
+private:
+    Pending beginOpen(const MediaSource &source, int timeoutMs);
+
+    Pending m_openPending;
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+    bool m_playing = false;
+    bool m_buffering = false;
+    int m_volume = 100;
+    QSize m_videoSize;
+};
+
+} // namespace vexto

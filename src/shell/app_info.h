@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace vexto {
+
+// Facts about the running program for the interface.
+class AppInfo : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString channel READ channel CONSTANT)
+    Q_PROPERTY(bool updateGate READ updateGate CONSTANT)
+
+public:
+    static AppInfo *create(QQmlEngine *, QJSEngine *);
+
+    QString version() const;
+    QString channel() const;
+    bool updateGate() const;
+
+    // Path of one of the program's assets, next to the executable.
+    Q_INVOKABLE static QString assetPath(const QString &nombre);
+    // Directory of the assets; tests point it at the source tree.
+    static QString &assetsDir();
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace vexto

@@ -1,0 +1,36 @@
+#include "navigation_keys.h"
+
+#include <QQmlEngine>
+
+namespace vexto {
+
+NavegacionVexto *NavegacionVexto::instance()
+{
+    static NavegacionVexto *n = new NavegacionVexto();
+    return n;
+}
+
+NavegacionVexto *NavegacionVexto::create(QQmlEngine *, QJSEngine *)
+{
+    auto *n = instance();
+    QQmlEngine::setObjectOwnership(n, QQmlEngine::CppOwnership);
+    return n;
+}
+
+void NavegacionVexto::setRaiz(QObject *o)
+{
+    if (m_raiz == o)
+        return;
+    m_raiz = o;
+    Q_EMIT raizChanged();
+}
+
+void NavegacionVexto::setContenido(QObject *o)
+{
+    if (m_contenido == o)
+        return;
+    m_contenido = o;
+    Q_EMIT contenidoChanged();
+}
+
+} // namespace vexto

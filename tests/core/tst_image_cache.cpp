@@ -1,0 +1,339 @@
+#include "http.h"
+#include "image_cache.h"
+#include "loopback_server.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickImageResponse>
+#include <QQuickItem>
+#include <QQuickTextureFactory>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace vexto;
+using vexto::test::LoopbackServer;
+
+namespace {
+
+QByteArray pngOf(QSize size, QColor color)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Loaded
+{
+    QImage image;
+    QString error;
+};
+
+// Drives a response the way the engine does: wait for finished(), then read
+// the error or the texture.
+Loaded load(const QString &url, QSize requested = {})
+{
+    RemoteImageProvider provider;
+    const QString id = RemoteImageProvider::sourceFor(url).mid(QStringLiteral("image://remote/").size());
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
+    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+    if (!finished.wait(10000))
+        return {{}, QStringLiteral("no finished() signal")};
+    Loaded out;
+    out.error = response->errorString();
+    if (out.error.isEmpty()) {
+        std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+        if (factory)
+            out.image = factory->image();
+    }
+    return out;
+}
+
+} // namespace
+
+class TstImageCache : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void loadsAndScales_data();
+    void loadsAndScales();
+    void secondRequestServedFromMemory();
+    void diskCacheSurvivesMemoryClear();
+    void leastRecentlyUsedLeavesFirst();
+    void concurrentRequestsShareOneDownload();
+    void failures_data();
+    void failures();
+    void canceledRequestStillFinishes();
+    void qmlImageLoadsThroughProvider();
+
+private:
+    QUrl imageUrl(const QString &name) const { return m_server.url(QStringLiteral("/img/") + name); }
+    int hits(const QString &name) const { return m_hits.value(name)->load(); }
+
+    QTemporaryDir m_dir;
+    LoopbackServer m_server;
+    QHash<QString, std::shared_ptr<std::atomic<int>>> m_hits;
+    std::atomic<bool> m_holdSlow{true};
+};
+
+void TstImageCache::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    RemoteImageProvider::setDiskDirectory(m_dir.filePath(QStringLiteral("images")));
+
+    // Every picture the server knows, with its own request counter; the
+    // table is complete before the server thread starts.
+    const QHash<QString, QByteArray> pictures{
+        {QStringLiteral("a.png"), pngOf({64, 48}, Qt::red)},
+        {QStringLiteral("b.png"), pngOf({64, 48}, Qt::green)},
+        {QStringLiteral("c.png"), pngOf({64, 48}, Qt::blue)},
+        {QStringLiteral("d.png"), pngOf({64, 48}, Qt::yellow)},
+        {QStringLiteral("e.png"), pngOf({64, 48}, Qt::cyan)},
+        {QStringLiteral("f.png"), pngOf({40, 60}, Qt::magenta)},
+        {QStringLiteral("g.png"), pngOf({64, 48}, Qt::gray)},
+        {QStringLiteral("q.png"), pngOf({30, 20}, Qt::black)},
+    };
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+        m_hits.insert(it.key(), std::make_shared<std::atomic<int>>(0));
+    for (const char *name : {"missing", "text", "slow.png"})
+        m_hits.insert(QString::fromLatin1(name), std::make_shared<std::atomic<int>>(0));
+    const auto hitsCopy = m_hits;
+
+    m_server.http().Get(R"(/img/(.+))", [pictures, hitsCopy, this](const httplib::Request &req, httplib::Response &res) {
+        const QString name = QString::fromStdString(req.matches[1]);
+        if (const auto counter = hitsCopy.value(name))
+            ++*counter;
+        if (name == u"text") {
+            res.set_content("<html>not a picture</html>", "text/html");
+        } else if (name == u"slow.png") {
+            for (int i = 0; i < 500 && m_holdSlow; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.status = 503;
+        } else if (pictures.contains(name)) {
+            const QByteArray png = pictures.value(name);
+            res.set_content(png.constData(), size_t(png.size()), "image/png");
+        } else {
+            res.status = 404;
+            res.set_content("no such picture", "text/plain");
+        }
+    });
+    QVERIFY(m_server.start());
+}
+
+void TstImageCache::cleanupTestCase()
+{
+    // Idle keep-alive connections would hold the server's threads for seconds.
+    Http::manager().clearConnectionCache();
+    m_holdSlow = false;
+    m_server.stop();
+}
+
+void TstImageCache::init()
+{
+    RemoteImageProvider::setMemoryBudget(96LL * 1024 * 1024);
+    RemoteImageProvider::clearMemory();
+    RemoteImageProvider::clearDisk();
+}
+
+void TstImageCache::loadsAndScales_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("natural size") << "a.png" << QSize() << QSize(64, 48);
+    QTest::newRow("width only") << "a.png" << QSize(32, 0) << QSize(32, 24);
+    QTest::newRow("height only") << "f.png" << QSize(0, 30) << QSize(20, 30);
+    QTest::newRow("box keeps aspect") << "a.png" << QSize(16, 16) << QSize(16, 12);
+    QTest::newRow("never enlarged") << "f.png" << QSize(400, 600) << QSize(40, 60);
+}
+
+void TstImageCache::loadsAndScales()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, requested);
+    QFETCH(QSize, expected);
+    const Loaded r = load(imageUrl(name).toString(), requested);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.image.size(), expected);
+    const QColor centre = r.image.pixelColor(expected.width() / 2, expected.height() / 2);
+    QCOMPARE(centre, name == u"a.png" ? QColor(Qt::red) : QColor(Qt::magenta));
+}
+
+void TstImageCache::secondRequestServedFromMemory()
+{
+    const QString url = imageUrl(QStringLiteral("b.png")).toString();
+    const int before = hits(QStringLiteral("b.png"));
+    QCOMPARE(RemoteImageProvider::memoryBytes(), qint64(0));
+
+    QVERIFY(load(url).error.isEmpty());
+    QCOMPARE(hits(QStringLiteral("b.png")), before + 1);
+    QCOMPARE(RemoteImageProvider::memoryBytes(), qint64(64 * 48 * 4));
+
+    RemoteImageProvider::clearDisk();   // only memory can answer now
+    const Loaded again = load(url);
+    QVERIFY(again.error.isEmpty());
+    QCOMPARE(again.image.size(), QSize(64, 48));
+    QCOMPARE(hits(QStringLiteral("b.png")), before + 1);
+
+    RemoteImageProvider::clearMemory();
+    QCOMPARE(RemoteImageProvider::memoryBytes(), qint64(0));
+    QVERIFY(load(url).error.isEmpty());
+    QCOMPARE(hits(QStringLiteral("b.png")), before + 2);
+}
+
+void TstImageCache::diskCacheSurvivesMemoryClear()
+{
+    const QString url = imageUrl(QStringLiteral("c.png")).toString();
+    const int before = hits(QStringLiteral("c.png"));
+    QCOMPARE(RemoteImageProvider::diskBytes(), qint64(0));
+
+    QVERIFY(load(url).error.isEmpty());
+    QVERIFY(RemoteImageProvider::diskBytes() > 0);
+    RemoteImageProvider::clearMemory();
+
+    const Loaded fromDisk = load(url, QSize(32, 0));
+    QVERIFY2(fromDisk.error.isEmpty(), qPrintable(fromDisk.error));
+    QCOMPARE(fromDisk.image.size(), QSize(32, 24));
+    QCOMPARE(hits(QStringLiteral("c.png")), before + 1);
+
+    ImageCacheInfo info;
+    info.clear();
+    QCOMPARE(info.memoryBytes(), qint64(0));
+    QCOMPARE(info.diskBytes(), qint64(0));
+    QVERIFY(load(url).error.isEmpty());
+    QCOMPARE(hits(QStringLiteral("c.png")), before + 2);
+}
+
+void TstImageCache::leastRecentlyUsedLeavesFirst()
+{
+    const qint64 one = 64 * 48 * 4;
+    RemoteImageProvider::setMemoryBudget(2 * one + one / 2);   // room for two
+    const QString d = imageUrl(QStringLiteral("d.png")).toString();
+    const QString e = imageUrl(QStringLiteral("e.png")).toString();
+    const QString g = imageUrl(QStringLiteral("g.png")).toString();
+
+    QVERIFY(load(d).error.isEmpty());
+    QVERIFY(load(e).error.isEmpty());
+    QVERIFY(load(d).error.isEmpty());   // d is now the most recent
+    QVERIFY(load(g).error.isEmpty());   // pushes e out
+    QCOMPARE(RemoteImageProvider::memoryBytes(), 2 * one);
+
+    RemoteImageProvider::clearDisk();
+    const int dHits = hits(QStringLiteral("d.png"));
+    const int eHits = hits(QStringLiteral("e.png"));
+    QVERIFY(load(d).error.isEmpty());
+    QVERIFY(load(e).error.isEmpty());
+    QCOMPARE(hits(QStringLiteral("d.png")), dHits);
+    QCOMPARE(hits(QStringLiteral("e.png")), eHits + 1);
+}
+
+void TstImageCache::concurrentRequestsShareOneDownload()
+{
+    const QString url = imageUrl(QStringLiteral("q.png")).toString();
+    const QString id = RemoteImageProvider::sourceFor(url).mid(QStringLiteral("image://remote/").size());
+    const int before = hits(QStringLiteral("q.png"));
+    RemoteImageProvider provider;
+    std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const QSize size : {QSize(), QSize(), QSize(15, 0)}) {
+        responses.emplace_back(provider.requestImageResponse(id, size));
+        spies.push_back(std::make_unique<QSignalSpy>(responses.back().get(), &QQuickImageResponse::finished));
+    }
+    for (const auto &spy : spies)
+        QTRY_COMPARE(spy->count(), 1);
+    QCOMPARE(hits(QStringLiteral("q.png")), before + 1);
+    const QSize sizes[] = {QSize(30, 20), QSize(30, 20), QSize(15, 10)};
+    for (size_t i = 0; i < responses.size(); ++i) {
+        QVERIFY(responses[i]->errorString().isEmpty());
+        std::unique_ptr<QQuickTextureFactory> f(responses[i]->textureFactory());
+        QCOMPARE(f->image().size(), sizes[i]);
+    }
+}
+
+void TstImageCache::failures_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("counter");   // the server is asked once, or never ("")
+    QTest::addColumn<QString>("error");
+
+    const QString base = m_server.url(QStringLiteral("/img/")).toString();
+    QTest::newRow("404") << base + "missing" << "missing" << "HTTP 404";
+    QTest::newRow("not an image") << base + "text" << "text" << "Not an image";
+    QTest::newRow("file scheme") << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x.png"))).toString() << ""
+                                 << "Only http and https images are loaded";
+    QTest::newRow("data scheme") << "data:image/png;base64,iVBORw0KGgo=" << "" << "Only http and https images are loaded";
+    QTest::newRow("garbage") << "not a url at all" << "" << "Only http and https images are loaded";
+}
+
+void TstImageCache::failures()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, counter);
+    QFETCH(QString, error);
+    const int before = counter.isEmpty() ? 0 : hits(counter);
+    const Loaded r = load(url);
+    QCOMPARE(r.error, error);
+    QVERIFY(r.image.isNull());
+    if (!counter.isEmpty())
+        QCOMPARE(hits(counter), before + 1);
+    QCOMPARE(RemoteImageProvider::memoryBytes(), qint64(0));
+    QCOMPARE(RemoteImageProvider::diskBytes(), qint64(0));
+}
+
+void TstImageCache::canceledRequestStillFinishes()
+{
+    const QString url = imageUrl(QStringLiteral("slow.png")).toString();
+    const QString id = RemoteImageProvider::sourceFor(url).mid(QStringLiteral("image://remote/").size());
+    RemoteImageProvider provider;
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, {}));
+    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+    QTRY_COMPARE(hits(QStringLiteral("slow.png")), 1);   // the download is running
+    response->cancel();
+    QVERIFY(finished.wait(3000));
+    QCOMPARE(response->errorString(), QStringLiteral("Canceled"));
+    m_holdSlow = false;
+}
+
+void TstImageCache::qmlImageLoadsThroughProvider()
+{
+    QQmlEngine engine;
+    engine.addImageProvider(QLatin1String(RemoteImageProvider::providerId), new RemoteImageProvider);
+    const QString url = imageUrl(QStringLiteral("a.png")).toString() + QStringLiteral("?v=1&w=a%20b");
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral(R"(
+        import QtQuick
+        Item {
+            property string address
+            property alias status: img.status
+            property alias painted: img.implicitWidth
+            property alias paintedH: img.implicitHeight
+            Image { id: img; sourceSize.width: 32; source: address ? "image://remote/" + encodeURIComponent(address) : "" }
+            Image { id: bad; objectName: "bad"; source: "image://remote/" + encodeURIComponent("file:///etc/passwd") }
+        })").toUtf8(), QUrl(QStringLiteral("inline.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({{QStringLiteral("address"), url}}));
+    QVERIFY2(root, qPrintable(component.errorString()));
+    QTRY_COMPARE(root->property("status").toInt(), int(1));   // Image.Ready
+    QCOMPARE(root->property("painted").toReal(), 32.0);
+    QCOMPARE(root->property("paintedH").toReal(), 24.0);
+    auto *bad = root->findChild<QObject *>(QStringLiteral("bad"));
+    QVERIFY(bad);
+    QTRY_COMPARE(bad->property("status").toInt(), int(3));    // Image.Error
+}
+
+QTEST_MAIN(TstImageCache)
+#include "tst_image_cache.moc"

@@ -1,0 +1,356 @@
+#include "translation.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace vexto;
+
+namespace {
+
+const QStringList kCodes = {QStringLiteral("en"), QStringLiteral("pt"), QStringLiteral("fr"), QStringLiteral("it"),
+                            QStringLiteral("de")};
+
+QString str(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
+
+bool hasLetter(const QString &s)
+{
+    for (QChar c : s) {
+        if (c.isLetter())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TstTranslation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void languageIndex_data();
+    void languageIndex();
+    void languageName_data();
+    void languageName();
+
+    void tableShape();
+    void tableConventions();
+    void everyRowTranslatesThroughTheFunction();
+
+    void fixedRows_data();
+    void fixedRows();
+
+    void translate_data();
+    void translate();
+};
+
+void TstTranslation::languageIndex_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("index");
+    QTest::newRow("en") << "en" << 0;
+    QTest::newRow("pt") << "pt" << 1;
+    QTest::newRow("fr") << "fr" << 2;
+    QTest::newRow("it") << "it" << 3;
+    QTest::newRow("de") << "de" << 4;
+    QTest::newRow("es is the source") << "es" << -1;
+    QTest::newRow("upper case code") << "EN" << -1;
+    QTest::newRow("region suffix") << "en_US" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TstTranslation::languageIndex()
+{
+    QFETCH(QString, code);
+    QFETCH(int, index);
+    QCOMPARE(indiceIdiomaVexto(code), index);
+}
+
+void TstTranslation::languageName_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("es") << "es" << "Español";
+    QTest::newRow("en") << "en" << "English";
+    QTest::newRow("pt") << "pt" << "Português";
+    QTest::newRow("fr") << "fr" << "Français";
+    QTest::newRow("it") << "it" << "Italiano";
+    QTest::newRow("de") << "de" << "Deutsch";
+    QTest::newRow("unknown") << "ja" << "English";
+    QTest::newRow("empty") << "" << "English";
+}
+
+void TstTranslation::languageName()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QCOMPARE(nombreIdiomaAplicacion(code), name);
+}
+
+void TstTranslation::tableShape()
+{
+    const auto rows = translationTable();
+    QCOMPARE(rows.size(), size_t(260));
+
+    QSet<QString> keys;
+    for (const TranslationRow &row : rows) {
+        QVERIFY(row.key);
+        const QString key = str(row.key);
+        QVERIFY2(!keys.contains(key), qPrintable(QStringLiteral("duplicate key: ") + key));
+        keys.insert(key);
+        QCOMPARE(row.values.size(), size_t(5));
+        for (const char16_t *v : row.values) {
+            QVERIFY2(v && !str(v).isEmpty(), qPrintable(QStringLiteral("empty translation of: ") + key));
+        }
+    }
+
+    // Source order is kept, and keys differing only in case are separate rows.
+    QCOMPARE(str(rows.front().key), QStringLiteral("SIEMPRE HAY MÁS POR VER"));
+    QCOMPARE(str(rows.back().key), QStringLiteral("Vietnamita"));
+    QVERIFY(keys.contains(QStringLiteral("INICIO")) && keys.contains(QStringLiteral("Inicio")));
+
+    int multiLine = 0;
+    for (const QString &k : std::as_const(keys))
+        multiLine += k.contains(u'\n') ? 1 : 0;
+    QCOMPARE(multiLine, 1);
+}
+
+// Style rules every translation of the hand-written table must keep.
+void TstTranslation::tableConventions()
+{
+    for (const TranslationRow &row : translationTable()) {
+        const QString key = str(row.key);
+        const bool capitals = hasLetter(key) && key == key.toUpper();
+        for (size_t i = 0; i < row.values.size(); ++i) {
+            const QString v = str(row.values[i]);
+            const QString where = key + QStringLiteral(" [") + kCodes[qsizetype(i)] + QStringLiteral("]: ") + v;
+            if (capitals)
+                QVERIFY2(v == v.toUpper(), qPrintable(QStringLiteral("not in capitals: ") + where));
+            if (key.contains(QStringLiteral("VEXTO DAZIR")))
+                QVERIFY2(v.contains(QStringLiteral("VEXTO DAZIR")), qPrintable(where));
+            else if (key.contains(QStringLiteral("VEXTO")))
+                QVERIFY2(v.contains(QStringLiteral("VEXTO")), qPrintable(where));
+            QCOMPARE(v.count(u'\n'), key.count(u'\n'));
+            QVERIFY2(!v.contains(u'¿') && !v.contains(u'¡'), qPrintable(where));
+            QVERIFY2(!v.contains(u'\''), qPrintable(QStringLiteral("straight apostrophe: ") + where));
+            QVERIFY2(v.trimmed() == v, qPrintable(where));
+
+            if (key.endsWith(QStringLiteral("...")))
+                QVERIFY2(v.endsWith(QStringLiteral("...")), qPrintable(where));
+            else if (key.endsWith(u'.'))
+                QVERIFY2(v.endsWith(u'.'), qPrintable(where));
+            else if (key.endsWith(u'?'))
+                QVERIFY2(v.endsWith(u'?'), qPrintable(where));
+            else if (!key.endsWith(u'.'))
+                QVERIFY2(!v.endsWith(u'.'), qPrintable(where));
+
+            if (i == 2) {
+                // French sets ? ! : apart with a blank.
+                for (qsizetype p = 0; p < v.size(); ++p) {
+                    if (v[p] == u'?' || v[p] == u'!' || v[p] == u':')
+                        QVERIFY2(p > 0 && v[p - 1] == u' ', qPrintable(where));
+                }
+            }
+        }
+    }
+}
+
+void TstTranslation::everyRowTranslatesThroughTheFunction()
+{
+    for (const TranslationRow &row : translationTable()) {
+        const QString key = str(row.key);
+        QCOMPARE(traducirTextoVexto(key, QStringLiteral("es")), key);
+        for (qsizetype i = 0; i < kCodes.size(); ++i)
+            QCOMPARE(traducirTextoVexto(key, kCodes[i]), str(row.values[size_t(i)]));
+    }
+}
+
+void TstTranslation::fixedRows_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("values");
+    auto row = [](const char *key, QStringList values) { QTest::newRow(key) << QString::fromUtf8(key) << values; };
+    row("INICIO", {"HOME", "INÍCIO", "ACCUEIL", "HOME", "START"});
+    row("Inicio", {"Home", "Início", "Accueil", "Home", "Start"});
+    row("Buscar películas y series", {"SEARCH MOVIES & SERIES", "BUSCAR FILMES E SÉRIES",
+                                      "RECHERCHER DES FILMS ET DES SÉRIES", "CERCA FILM E SERIE",
+                                      "FILME UND SERIEN SUCHEN"});
+    row("SUSPENSO", {"THRILLERS", "SUSPENSE", "THRILLERS", "THRILLER", "THRILLER"});
+    row("PARA TODA LA FAMILIA", {"FAMILY", "PARA TODA A FAMÍLIA", "POUR TOUTE LA FAMILLE", "PER TUTTA LA FAMIGLIA",
+                                 "FÜR DIE GANZE FAMILIE"});
+    row("Live TV", {"Live TV", "TV ao vivo", "TV en direct", "TV in diretta", "Live-TV"});
+    row("VEXTO DAZIR", {"VEXTO DAZIR", "VEXTO DAZIR", "VEXTO DAZIR", "VEXTO DAZIR", "VEXTO DAZIR"});
+    row("Límite 5", {"Limit 5", "Limite 5", "Limite 5", "Limite 5", "Limit 5"});
+    row("GUARDAR CAMBIOS",
+        {"SAVE CHANGES", "SALVAR ALTERAÇÕES", "ENREGISTRER", "SALVA MODIFICHE", "ÄNDERUNGEN SPEICHERN"});
+    row("No se pudo identificar este dispositivo. Actualiza la APK e intenta nuevamente.",
+        {"This device could not be identified. Update the app and try again.",
+         "Não foi possível identificar este dispositivo. Atualize o aplicativo e tente novamente.",
+         "Impossible d’identifier cet appareil. Mettez l’application à jour et réessayez.",
+         "Impossibile identificare questo dispositivo. Aggiorna l’app e riprova.",
+         "Dieses Gerät konnte nicht erkannt werden. Aktualisiere die App und versuche es erneut."});
+    row("Demasiados intentos. Espera 15 minutos antes de volver a intentarlo.",
+        {"Too many attempts. Wait 15 minutes before trying again.",
+         "Muitas tentativas. Aguarde 15 minutos antes de tentar novamente.",
+         "Trop de tentatives. Attendez 15 minutes avant de réessayer.",
+         "Troppi tentativi. Attendi 15 minuti prima di riprovare.",
+         "Zu viele Versuche. Warte 15 Minuten, bevor du es erneut versuchst."});
+    row("Especiales", {"Specials", "Especiais", "Hors-séries", "Speciali", "Specials"});
+    row("Español latino", {"Latin American Spanish", "Espanhol latino", "Espagnol latino-américain",
+                           "Spagnolo latinoamericano", "Lateinamerikanisches Spanisch"});
+    row("Audio", {"Audio", "Áudio", "Audio", "Audio", "Audio"});
+    row("No se pudo conectar con VEXTO DAZIR.",
+        {"Could not connect to VEXTO DAZIR.", "Não foi possível conectar ao VEXTO DAZIR.",
+         "Impossible de se connecter à VEXTO DAZIR.", "Impossibile connettersi a VEXTO DAZIR.",
+         "Verbindung zu VEXTO DAZIR fehlgeschlagen."});
+    row("Esta dirección no es compatible con VEXTO.",
+        {"This address is not compatible with VEXTO.", "Este endereço não é compatível com o VEXTO.",
+         "Cette adresse n’est pas compatible avec VEXTO.", "Questo indirizzo non è compatibile con VEXTO.",
+         "Diese Adresse ist nicht mit VEXTO kompatibel."});
+    row("Activadas", {"Enabled", "Ativadas", "Activées", "Attive", "Aktiviert"});
+    row("Listo", {"Done", "Pronto", "Terminé", "Fatto", "Fertig"});
+    row("Tu lista está vacía.\nAgrega películas o series usando el botón \"Mi Lista\".",
+        {"Your list is empty.\nAdd movies or series using the “My List” button.",
+         "Sua lista está vazia.\nAdicione filmes ou séries usando o botão “Minha Lista”.",
+         "Votre liste est vide.\nAjoutez des films ou des séries avec le bouton « Ma Liste ».",
+         "La tua lista è vuota.\nAggiungi film o serie con il pulsante “La Mia Lista”.",
+         "Deine Liste ist leer.\nFüge Filme oder Serien über die Schaltfläche „Meine Liste“ hinzu."});
+}
+
+void TstTranslation::fixedRows()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, values);
+    for (qsizetype i = 0; i < kCodes.size(); ++i)
+        QCOMPARE(traducirTextoVexto(key, kCodes[i]), values[i]);
+}
+
+void TstTranslation::translate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *name, const char *text, const char *code, const char *expected) {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(code) << QString::fromUtf8(expected);
+    };
+
+    // Spanish, unknown codes and blank texts come back as written.
+    row("es greeting", "HOLA, ANA", "es", "HOLA, ANA");
+    row("es table key", "INICIO", "es", "INICIO");
+    row("es pattern", "Temporada 2", "es", "Temporada 2");
+    row("unknown code", "INICIO", "ja", "INICIO");
+    row("code is case-sensitive", "INICIO", "EN", "INICIO");
+    row("empty code", "Inicio", "", "Inicio");
+    row("empty text", "", "en", "");
+    row("blank text", "   ", "de", "   ");
+
+    // The wordmark, whatever its case or blanks, in every language.
+    row("brand lower case with blanks", "  vexto dazir  ", "fr", "VEXTO DAZIR");
+    row("brand in Spanish", " vexto dazir ", "es", "VEXTO DAZIR");
+    row("brand unknown code", "Vexto Dazir", "xx", "VEXTO DAZIR");
+    row("brand with tab and newline", "\tVEXTO dazir\n", "de", "VEXTO DAZIR");
+    row("brand inside a longer text", "vexto dazir 2", "en", "vexto dazir 2");
+
+    // Exact match only.
+    row("trailing blank misses", "Inicio ", "en", "Inicio ");
+    row("leading blank misses", " INICIO", "pt", " INICIO");
+    row("case differs", "inicio", "en", "inicio");
+
+    // Greeting.
+    row("greeting en", "HOLA, ANA", "en", "HELLO, ANA");
+    row("greeting pt", "HOLA, Ana María", "pt", "OLÁ, Ana María");
+    row("greeting needs a name", "HOLA, ", "en", "HOLA, ");
+    row("greeting is case-sensitive", "Hola, Ana", "en", "Hola, Ana");
+
+    // Saved titles, singular and plural; the count is re-printed as parsed.
+    row("saved 1 en", "1 títulos guardados", "en", "1 saved title");
+    row("saved 0 en", "0 títulos guardados", "en", "0 saved titles");
+    row("saved 12 de", "12 títulos guardados", "de", "12 gespeicherte Titel");
+    row("saved 1 de", "1 títulos guardados", "de", "1 gespeicherter Titel");
+    row("saved 1 fr", "1 títulos guardados", "fr", "1 titre enregistré");
+    row("saved 3 it", "3 títulos guardados", "it", "3 titoli salvati");
+    row("saved 2 pt", "2 títulos guardados", "pt", "2 títulos salvos");
+    row("saved leading zero", "01 títulos guardados", "en", "1 saved title");
+    row("saved number too large", "99999999999999999999 títulos guardados", "en", "0 saved titles");
+    row("saved needs digits", "x títulos guardados", "en", "x títulos guardados");
+
+    // Counts, the top-10 country and the profile limit.
+    row("channels it", "25 CANALES DISPONIBLES", "it", "25 CANALI DISPONIBILI");
+    row("channels de", "3 CANALES DISPONIBLES", "de", "3 VERFÜGBARE SENDER");
+    row("seasons fr", "3 temporadas", "fr", "3 saisons");
+    row("seasons de", "2 temporadas", "de", "2 Staffeln");
+    row("top fr", "TOP 10 • EE. UU.", "fr", "TOP 10 • ÉTATS-UNIS");
+    row("top pt", "TOP 10 • EE. UU.", "pt", "TOP 10 • EUA");
+    row("top dots are literal", "TOP 10 • EEx UU.", "fr", "TOP 10 • EEx UU.");
+    row("profiles max pt", "Puedes crear un máximo de 5 perfiles.", "pt", "Você pode criar até 5 perfis.");
+    row("profiles max fr", "Puedes crear un máximo de 5 perfiles.", "fr", "Vous pouvez créer jusqu’à 5 profils.");
+
+    // Profile deletion question.
+    row("delete profile de", "¿Quieres eliminar el perfil Ana?", "de", "Möchtest du das Profil Ana löschen?");
+    row("delete profile en", "¿Quieres eliminar el perfil Ana?", "en", "Do you want to delete the Ana profile?");
+    row("delete profile fr", "¿Quieres eliminar el perfil Los Niños?", "fr",
+        "Voulez-vous supprimer le profil Los Niños ?");
+
+    // Season (case-sensitive) and episode (any case, capitals kept).
+    row("season de", "Temporada 2", "de", "Staffel 2");
+    row("season is case-sensitive", "TEMPORADA 2", "de", "TEMPORADA 2");
+    row("episode upper fr", "EPISODIO 7", "fr", "ÉPISODE 7");
+    row("episode title fr", "Episodio 7", "fr", "Épisode 7");
+    row("episode lower fr", "episodio 7", "fr", "Épisode 7");
+    row("episode mixed de", "EpisoDIO 12", "de", "Episode 12");
+    row("episode upper pt", "EPISODIO 1", "pt", "EPISÓDIO 1");
+    row("episode upper it", "EPISODIO 4", "it", "EPISODIO 4");
+
+    // Resume labels and questions, source and signal labels.
+    row("continue at pt", "Continuar en T1:E3", "pt", "Continuar em T1:E3");
+    row("resume movie en", "¿Deseas continuar viendo desde el minuto 12:34 o ver desde el principio?", "en",
+        "Would you like to continue from minute 12:34 or start from the beginning?");
+    row("resume movie it", "¿Deseas continuar viendo desde el minuto 1:02:03 o ver desde el principio?", "it",
+        "Vuoi continuare dal minuto 1:02:03 o guardare dall’inizio?");
+    row("resume episode de", "¿Deseas continuar desde 05:10 o comenzar el episodio desde el principio?", "de",
+        "Möchtest du bei 05:10 fortfahren oder die Folge von vorne beginnen?");
+    row("resume episode fr", "¿Deseas continuar desde 05:10 o comenzar el episodio desde el principio?", "fr",
+        "Voulez-vous reprendre à 05:10 ou commencer l’épisode depuis le début ?");
+    row("trying source de", "Probando fuente 2/5", "de", "Quelle wird getestet 2/5");
+    row("signal it", "Señal 3", "it", "Segnale 3");
+
+    // Audio and subtitle labels translate the captured track name too.
+    row("audio changed de", "Audio cambiado a: Inglés", "de", "Audio geändert zu: Englisch");
+    row("audio changed fr", "Audio cambiado a: Español latino", "fr", "Audio changé en : Espagnol latino-américain");
+    row("audio pt", "Audio: Inglés", "pt", "Áudio: Inglês");
+    row("audio en", "Audio: Español", "en", "Audio: Spanish");
+    row("audio unknown track", "Audio: Klingon", "de", "Audio: Klingon");
+    row("audio nested pattern", "Audio: Temporada 2", "it", "Audio: Stagione 2");
+    row("subtitle it", "Subtítulo: Desconocido", "it", "Sottotitolo: Sconosciuto");
+    row("subtitle fr", "Subtítulo: Francés", "fr", "Sous-titre : Français");
+    row("subtitle with brand", "Subtítulo: vexto dazir", "en", "Subtitle: VEXTO DAZIR");
+
+    // Brightness, volume and the empty search result.
+    row("brightness fr", "Brillo 80%", "fr", "Luminosité 80%");
+    row("volume de", "Volumen 45%", "de", "Lautstärke 45%");
+    row("volume en", "Volumen 100%", "en", "Volume 100%");
+    row("no results fr", "No encontramos resultados para “Dune”.", "fr", "Aucun résultat trouvé pour « Dune ».");
+    row("no results de", "No encontramos resultados para “Dune”.", "de", "Keine Ergebnisse für „Dune“ gefunden.");
+    row("no results straight quotes", "No encontramos resultados para \"Dune\".", "en",
+        "No encontramos resultados para \"Dune\".");
+
+    // Patterns cover the whole text, a trailing line break included.
+    row("trailing line break", "Temporada 2\n", "en", "Temporada 2\n");
+    row("text after the pattern", "Temporada 2 de 3", "en", "Temporada 2 de 3");
+    row("text before the pattern", "La Temporada 2", "en", "La Temporada 2");
+    row("no rule", "Algo sin traducción", "en", "Algo sin traducción");
+}
+
+void TstTranslation::translate()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    QCOMPARE(traducirTextoVexto(text, code), expected);
+}
+
+QTEST_GUILESS_MAIN(TstTranslation)
+#include "tst_translation.moc"

@@ -1,0 +1,98 @@
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString probePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/probe/vexto-probe");
+}
+
+Run runProbe(const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(probePath(), args);
+    if (!p.waitForStarted(10000))
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TstProbe : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(probePath()).isExecutable(),
+                 qPrintable(QStringLiteral("build vexto-probe first: ") + probePath()));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no arguments") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("nope")};
+        QTest::newRow("translate without language") << QStringList{QStringLiteral("translate")};
+        QTest::newRow("translate with two languages") << QStringList{QStringLiteral("translate"), "en", "de"};
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        const Run r = runProbe(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.contains(QStringLiteral("usage: vexto-probe")));
+    }
+
+    void helpListsTranslate()
+    {
+        const Run r = runProbe({QStringLiteral("--help")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains(QStringLiteral("translate <lang>")));
+    }
+
+    // One JSON string per input line; CRLF endings and UTF-8 survive.
+    void translateLines()
+    {
+        const Run r = runProbe({QStringLiteral("translate"), QStringLiteral("fr")},
+                               QStringLiteral("INICIO\r\nEPISODIO 7\n\nAudio: Inglés\nTexto \"libre\"\n").toUtf8());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("\"ACCUEIL\"\n\"ÉPISODE 7\"\n\"\"\n\"Audio: Anglais\"\n"
+                                       "\"Texto \\\"libre\\\"\"\n"));
+    }
+
+    void translateJsonInput()
+    {
+        const QByteArray in = "\"Tu lista está vacía.\\nAgrega películas o series usando el botón \\\"Mi Lista\\\".\"\n"
+                              "\"Inicio \"\n";
+        const Run r = runProbe({QStringLiteral("translate"), QStringLiteral("en"), QStringLiteral("--json")}, in);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("\"Your list is empty.\\nAdd movies or series using the “My List” button.\"\n"
+                                       "\"Inicio \"\n"));
+
+        const Run bad = runProbe({QStringLiteral("translate"), QStringLiteral("en"), QStringLiteral("--json")},
+                                 "INICIO\n");
+        QCOMPARE(bad.exitCode, 1);
+        QVERIFY(bad.err.contains(QStringLiteral("line 1")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstProbe)
+#include "tst_probe.moc"

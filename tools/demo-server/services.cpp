@@ -1,0 +1,11 @@
+#include "services.h"
+
+namespace vexto::demo {
+
+void registerServices(DemoServer &server)
+{
+    addControlRoutes(server);
+    addMediaRoutes(server);
+}
+
+} // namespace vexto::demo
