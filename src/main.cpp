@@ -19,6 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
 
 int main(int argc, char *argv[])
 {
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
 
     const QString canal = vexto::Settings::current().channel;
     const bool updateGate = vexto::usarUpdateGate(canal);
+    vexto::log::line(QStringLiteral("[VEXTO BOOT] interfaz inmediata | channel=%1 | updateGate=%2")
+                         .arg(canal, updateGate ? QStringLiteral("true") : QStringLiteral("false")));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vexto/Shell/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
@@ -72,8 +75,6 @@ int main(int argc, char *argv[])
     QObject::connect(&instancia, &vexto::InstanciaUnica::activacionSolicitada, ventana,
                      [ventana] { vexto::reactivarVentanaVextoWindows(ventana); });
 
-    vexto::log::line(QStringLiteral("[VEXTO BOOT] interfaz inmediata | channel=%1 | updateGate=%2")
-                         .arg(canal, updateGate ? QStringLiteral("true") : QStringLiteral("false")));
     vexto::log::line(QStringLiteral("[VEXTO BOOT] render=%1")
                          .arg(ventana->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL
                                   ? QStringLiteral("opengl")
