@@ -4,6 +4,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
 
 class Setup : public QObject
 {

@@ -1,0 +1,1 @@
+// Profiles and local data of the viewer.
