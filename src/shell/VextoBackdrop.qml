@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Vexto.Shell
 
 // Dark radial backdrop, lighter towards the upper-left corner; children draw on top.
@@ -6,23 +7,26 @@ Item {
     id: root
     default property alias contenido: capa.data
 
-    Rectangle {
+    Shape {
         anchors.fill: parent
-        color: Theme.page
-    }
-    Rectangle {
-        // A large soft disc centred off the upper-left corner stands in for the radial light.
-        width: Math.max(root.width, root.height) * 1.6
-        height: width
-        radius: width / 2
-        x: -width * 0.45
-        y: -height * 0.55
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#1B2330" }
-            GradientStop { position: 0.55; color: "#11151B" }
-            GradientStop { position: 1.0; color: Theme.page }
+        ShapePath {
+            strokeColor: "transparent"
+            fillGradient: RadialGradient {
+                centerX: root.width * 0.1
+                centerY: root.height * 0.05
+                centerRadius: Math.max(root.width, root.height) * 1.1
+                focalX: centerX
+                focalY: centerY
+                GradientStop { position: 0.0; color: "#1A2230" }
+                GradientStop { position: 0.45; color: "#11151B" }
+                GradientStop { position: 1.0; color: Theme.page }
+            }
+            startX: 0; startY: 0
+            PathLine { x: root.width; y: 0 }
+            PathLine { x: root.width; y: root.height }
+            PathLine { x: 0; y: root.height }
+            PathLine { x: 0; y: 0 }
         }
-        opacity: 0.9
     }
     Item {
         id: capa
