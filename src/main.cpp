@@ -1,6 +1,7 @@
 // Vexto Dazir: start-up, single instance and the main window.
 
 #include "app_info.h"
+#include "auth_service.h"
 #include "image_cache.h"
 #include "log.h"
 #include "media_engine.h"
@@ -20,6 +21,7 @@
 Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
 
 int main(int argc, char *argv[])
 {
@@ -44,6 +46,9 @@ int main(int argc, char *argv[])
         vexto::log::line(QStringLiteral("[VEXTO WINDOWS] instancia existente reactivada"));
         return 0;
     }
+
+    // The splash restores a stored session through the account service.
+    vexto::instalarCuentaEnArranque();
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;

@@ -6,6 +6,7 @@ void registerServices(DemoServer &server)
 {
     addControlRoutes(server);
     addMediaRoutes(server);
+    addBackendRoutes(server);
 }
 
 } // namespace vexto::demo

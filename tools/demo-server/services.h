@@ -11,6 +11,7 @@ class DemoServer;
 // handlers capture, so it lives exactly as long as the DemoServer.
 void addControlRoutes(DemoServer &server);  // /__demo/ on every listener
 void addMediaRoutes(DemoServer &server);    // stream host: /media/
+void addBackendRoutes(DemoServer &server);  // web: /wp-json/vexto/v1/ account backend, /pair/
 
 // Called once by DemoServer::start() before the listeners bind.
 void registerServices(DemoServer &server);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "http.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace vexto {
+
+// Header name -> value, for a request to the service's backend or its sources.
+using CabecerasAutorizadas = QMap<QString, QString>;
+
+// The account session with the service's backend: password sign-in, device
+// pairing, the stored session and its sign-out, and the headers that
+// authorise other requests. Stateless: every operation reads the stores
+// again. Operations never throw; outcomes come back as result maps.
+//
+// The session token lives in the secret store (keychain, or a private file);
+// the account id, identity and device id in the key-value store.
+class VextoAuthService
+{
+public:
+    static inline const QString kClaveToken = QStringLiteral("vexto_auth_token_v1");
+    static inline const QString kClaveCuenta = QStringLiteral("vexto_account_id_v1");
+    static inline const QString kClaveDispositivo = QStringLiteral("vexto_device_id_v1");
+    static inline const QString kClaveEmail = QStringLiteral("vexto_windows_session_email_v1");
+    static inline const QString kClaveNombre = QStringLiteral("vexto_windows_session_name_v1");
+    static inline const QString kNombreDispositivo = QStringLiteral("Vexto Dazir Windows");
+
+    // Time limits of the backend calls, in ms; tests shorten them.
+    struct Limites {
+        int login = 12000;
+        int logout = 5000;
+        int inicioVinculacion = 12000;
+        int estadoVinculacion = 10000;
+    };
+    static Limites &limites();
+
+    // email already trimmed and lower-cased; password as typed.
+    // {"autenticado": true, "nombre", "email"} or {"autenticado": false, "mensaje"}.
+    static QCoro::Task<QVariantMap> iniciarSesion(QString email, QString password);
+    // Store read only, no network. {"autenticado": false} or
+    // {"autenticado": true, "nombre", "email"}.
+    static QCoro::Task<QVariantMap> restaurarSesion();
+    // Tells the backend (at most limites().logout ms, outcome ignored), then
+    // removes token, name and e-mail whatever happened. Account id and device
+    // id stay.
+    static QCoro::Task<> cerrarSesion();
+    // "Accept", plus "Authorization" when a session exists, plus
+    // "X-Vexto-Device-ID" when asked for.
+    static QCoro::Task<CabecerasAutorizadas> headersAutorizados(bool incluirDispositivo = false);
+    // The last signed-in account's id, trimmed; "" when none.
+    static QString accountIdActual();
+    // The server's answer unchanged ("device_code", "user_code",
+    // "verification_uri_complete", "interval", ...) or {"ok": false, "code", "message"}.
+    static QCoro::Task<QVariantMap> iniciarVinculacionDispositivo();
+    // {"ok", "status"} with status "approved" (+ "name", "email"), "pending",
+    // or "expired" / "error" / "network" (+ "message").
+    static QCoro::Task<QVariantMap> consultarVinculacionDispositivo(QString deviceCode);
+
+    // Called whenever the signed-in account changes (sign-in, approved
+    // pairing, sign-out) so that the source service forgets what it loaded
+    // for the previous one. Empty until the source service installs itself.
+    static std::function<void()> &desconectarFuentes();
+
+    // The map as request headers.
+    static HttpHeaders comoHttpHeaders(const CabecerasAutorizadas &cabeceras);
+
+private:
+    static QString obtenerDeviceId();
+};
+
+// Makes the splash's session restore use the account service.
+void instalarCuentaEnArranque();
+
+} // namespace vexto
