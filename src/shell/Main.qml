@@ -26,7 +26,20 @@ ApplicationWindow {
     palette.toolTipText: Theme.text
     font.family: Theme.fontFamily
 
-    VextoCineApp {
+    // Every channel but "store" starts behind the update gate, which shows the
+    // app once the installed build is known to be supported.
+    Loader {
+        id: raiz
         anchors.fill: parent
+        Component.onCompleted: {
+            if (AppInfo.updateGate && Navegacion.puertaActualizacion.toString() !== "")
+                raiz.setSource(Navegacion.puertaActualizacion, { contenido: aplicacion })
+            else
+                raiz.sourceComponent = aplicacion
+        }
+    }
+    Component {
+        id: aplicacion
+        VextoCineApp {}
     }
 }

@@ -51,6 +51,6 @@ Rectangle {
         if (destino === "main")
             pila.replace(pagina, Qt.resolvedUrl("MainNavigationScreen.qml"), { saludo: saludo })
         else
-            pila.replace(pagina, Qt.resolvedUrl("LoginVipScreen.qml"))
+            pila.replace(pagina, Navegacion.paginaLogin)
     }
 }

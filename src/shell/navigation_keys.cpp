@@ -33,4 +33,20 @@ void NavegacionVexto::setContenido(QObject *o)
     Q_EMIT contenidoChanged();
 }
 
+void NavegacionVexto::setPaginaLogin(const QUrl &url)
+{
+    if (m_paginaLogin == url)
+        return;
+    m_paginaLogin = url;
+    Q_EMIT paginasChanged();
+}
+
+void NavegacionVexto::setPuertaActualizacion(const QUrl &url)
+{
+    if (m_puertaActualizacion == url)
+        return;
+    m_puertaActualizacion = url;
+    Q_EMIT paginasChanged();
+}
+
 } // namespace vexto

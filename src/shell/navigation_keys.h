@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -18,6 +19,10 @@ class NavegacionVexto : public QObject
     QML_SINGLETON
     Q_PROPERTY(QObject *vextoRootNavigatorKey READ raiz WRITE setRaiz NOTIFY raizChanged)
     Q_PROPERTY(QObject *vextoContentNavigatorKey READ contenido WRITE setContenido NOTIFY contenidoChanged)
+    // Pages of higher layers that the shell opens by address: the sign-in
+    // screen, and the update gate that wraps the app (empty: no gate).
+    Q_PROPERTY(QUrl paginaLogin READ paginaLogin WRITE setPaginaLogin NOTIFY paginasChanged)
+    Q_PROPERTY(QUrl puertaActualizacion READ puertaActualizacion WRITE setPuertaActualizacion NOTIFY paginasChanged)
 
 public:
     static NavegacionVexto *instance();
@@ -27,15 +32,22 @@ public:
     QObject *contenido() const { return m_contenido; }
     void setRaiz(QObject *o);
     void setContenido(QObject *o);
+    QUrl paginaLogin() const { return m_paginaLogin; }
+    QUrl puertaActualizacion() const { return m_puertaActualizacion; }
+    void setPaginaLogin(const QUrl &url);
+    void setPuertaActualizacion(const QUrl &url);
 
 Q_SIGNALS:
     void raizChanged();
     void contenidoChanged();
+    void paginasChanged();
 
 private:
     using QObject::QObject;
     QPointer<QObject> m_raiz;
     QPointer<QObject> m_contenido;
+    QUrl m_paginaLogin{QStringLiteral("qrc:/qt/qml/Vexto/Shell/LoginVipScreen.qml")};
+    QUrl m_puertaActualizacion;
 };
 
 } // namespace vexto
