@@ -1,6 +1,7 @@
 // Vexto Dazir: start-up, single instance and the main window.
 
 #include "app_info.h"
+#include "arranque.h"
 #include "auth_service.h"
 #include "image_cache.h"
 #include "log.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
 
     // The splash restores a stored session through the account service.
     vexto::instalarCuentaEnArranque();
+    vexto::instalarCargadoresPerfil();
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;

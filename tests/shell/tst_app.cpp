@@ -61,6 +61,10 @@ private slots:
         QVERIFY2(esperarLinea(primera, salida, "[VEXTO BOOT] inicialización secundaria después del login", 30000),
                  salida.constData());
         QVERIFY2(esperarLinea(primera, salida, "[VEXTO BOOT] libmpv listo", 5000), salida.constData());
+        // The active profile's data is loaded in the background, each loader on its own guard.
+        for (const char *linea : {"[VEXTO BOOT] Perfil OK", "[VEXTO BOOT] Historial OK", "[VEXTO BOOT] Mi Lista OK",
+                                  "[VEXTO BOOT] Preferencias de reproducción OK", "[VEXTO BOOT] Preferencias OK"})
+            QVERIFY2(esperarLinea(primera, salida, linea, 5000), salida.constData());
 
         QProcess segunda;
         segunda.setProcessEnvironment(entorno());

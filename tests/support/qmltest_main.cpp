@@ -1,5 +1,9 @@
 #include <QtQuickTest>
 #include <QQmlEngine>
+#include <QTemporaryDir>
+
+#include "secrets.h"
+#include "store.h"
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
@@ -11,7 +15,16 @@ class Setup : public QObject
 {
     Q_OBJECT
 public slots:
+    void applicationAvailable()
+    {
+        // Views that save anything write to a store of their own, never the user's.
+        vexto::KeyValueStore::openAt(m_dir.filePath(QStringLiteral("vexto-store.sqlite3")));
+        vexto::SecretStore::useFileBackendAt(m_dir.path());
+    }
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vexto, Setup)

@@ -1,0 +1,340 @@
+#include "preferences.h"
+
+#include "async.h"
+#include "identity.h"
+#include "json.h"
+#include "language.h"
+#include "log.h"
+#include "store.h"
+
+#include <QQmlEngine>
+
+namespace vexto {
+
+namespace {
+
+PreferenciasVexto &app() { return *PreferenciasVexto::instancia(); }
+PreferenciasReproduccionVexto &reproduccion() { return *PreferenciasReproduccionVexto::instancia(); }
+
+QString claveIdioma(const QString &idDatos) { return kPrefijoIdioma + idDatos; }
+QString claveReproduccion(const QString &idDatos) { return kPrefijoPreferenciasReproduccion + idDatos; }
+
+void informar(const QString &que, const QString &error)
+{
+    log::line(QStringLiteral("[VEXTO PREFERENCIAS] %1: %2").arg(que, error));
+}
+
+MapaOrdenado<QString, QString> leerElecciones(const Json &objeto)
+{
+    MapaOrdenado<QString, QString> elecciones;
+    for (auto it = objeto.begin(); it != objeto.end(); ++it)
+        elecciones.insert(json::fromStd(it.key()), json::textOf(it.value()));
+    return elecciones;
+}
+
+Json eleccionesComoJson(const MapaOrdenado<QString, QString> &elecciones)
+{
+    Json objeto = Json::object();
+    for (const QString &id : elecciones.keys())
+        objeto[json::toStd(id)] = json::toStd(elecciones.at(id));
+    return objeto;
+}
+
+} // namespace
+
+// ---- App preferences ----
+
+const QStringList &PreferenciasVextoService::idiomasValidos()
+{
+    static const QStringList codigos{QStringLiteral("es"), QStringLiteral("en"), QStringLiteral("pt"),
+                                     QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("de")};
+    return codigos;
+}
+
+QString PreferenciasVextoService::normalizarIdioma(const QString &codigo)
+{
+    return idiomasValidos().contains(codigo) ? codigo : QStringLiteral("en");
+}
+
+void PreferenciasVextoService::aplicarIdioma(const QString &codigo)
+{
+    IdiomaVexto::establecer(codigo);
+    if (app().m_idioma != codigo) {
+        app().m_idioma = codigo;
+        Q_EMIT app().cambiado();
+    }
+}
+
+QCoro::Task<> PreferenciasVextoService::cargar(std::optional<QString> perfilId)
+{
+    const QString idDatos = idDatosPerfil(perfilId);
+    app().m_idDatos = idDatos;
+    auto &store = KeyValueStore::instance();
+    store.reload();
+
+    const bool notificaciones = store.getBool(kClaveNotificaciones).value_or(false);
+    if (app().m_notificaciones != notificaciones) {
+        app().m_notificaciones = notificaciones;
+        Q_EMIT app().cambiado();
+    }
+
+    // A new profile starts in the language last used on this device.
+    std::optional<QString> guardado = store.getString(claveIdioma(idDatos));
+    if (!guardado)
+        guardado = store.getString(kClaveIdiomaUltimo);
+    if (!guardado)
+        guardado = store.getString(kClaveIdiomaAplicacion);
+    const QString idioma = normalizarIdioma(guardado.value_or(QStringLiteral("en")));
+
+    store.setString(claveIdioma(idDatos), idioma);
+    store.setString(kClaveIdiomaUltimo, idioma);
+    aplicarIdioma(idioma);
+    co_return;
+}
+
+QCoro::Task<> PreferenciasVextoService::guardarIdioma(QString codigo)
+{
+    const QString idioma = normalizarIdioma(codigo);
+    // The screen switches language before anything is written.
+    aplicarIdioma(idioma);
+    auto &store = KeyValueStore::instance();
+    store.setString(claveIdioma(idDatosPerfil()), idioma);
+    store.setString(kClaveIdiomaUltimo, idioma);
+    store.setString(kClaveIdiomaAplicacion, idioma);
+    co_return;
+}
+
+QCoro::Task<> PreferenciasVextoService::guardarNotificaciones(bool activas)
+{
+    if (app().m_notificaciones != activas) {
+        app().m_notificaciones = activas;
+        Q_EMIT app().cambiado();
+    }
+    KeyValueStore::instance().setBool(kClaveNotificaciones, activas);
+    co_return;
+}
+
+QCoro::Task<> PreferenciasVextoService::eliminarDatosPerfil(QString perfilId)
+{
+    KeyValueStore::instance().remove(claveIdioma(idDatosPerfil(perfilId)));
+    co_return;
+}
+
+QString PreferenciasVextoService::idioma() { return app().m_idioma; }
+bool PreferenciasVextoService::notificacionesActivas() { return app().m_notificaciones; }
+std::optional<QString> PreferenciasVextoService::idDatosActual() { return app().m_idDatos; }
+
+void PreferenciasVextoService::reiniciarParaPruebas()
+{
+    app().m_idDatos.reset();
+    app().m_notificaciones = false;
+    app().m_idioma = QStringLiteral("en");
+    IdiomaVexto::establecer(QStringLiteral("en"));
+    Q_EMIT app().cambiado();
+}
+
+PreferenciasVexto *PreferenciasVexto::instancia()
+{
+    static PreferenciasVexto *p = new PreferenciasVexto();
+    return p;
+}
+
+PreferenciasVexto *PreferenciasVexto::create(QQmlEngine *, QJSEngine *)
+{
+    auto *p = instancia();
+    QQmlEngine::setObjectOwnership(p, QQmlEngine::CppOwnership);
+    return p;
+}
+
+void PreferenciasVexto::guardarIdioma(const QString &codigo)
+{
+    auto t = PreferenciasVextoService::guardarIdioma(codigo);
+    startDetached(std::move(t), [](const QString &e) { informar(QStringLiteral("idioma"), e); });
+}
+
+void PreferenciasVexto::guardarNotificaciones(bool activas)
+{
+    auto t = PreferenciasVextoService::guardarNotificaciones(activas);
+    startDetached(std::move(t), [](const QString &e) { informar(QStringLiteral("notificaciones"), e); });
+}
+
+// ---- Playback preferences ----
+
+const MapaOrdenado<QString, QString> &audioPreferidoPerfilGlobal() { return reproduccion().m_audio; }
+const MapaOrdenado<QString, QString> &subtituloPreferidoPerfilGlobal() { return reproduccion().m_subtitulos; }
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::cargar(std::optional<QString> perfilId)
+{
+    const QString idDatos = idDatosPerfil(perfilId);
+    MapaOrdenado<QString, QString> audio;
+    MapaOrdenado<QString, QString> subtitulos;
+    bool siguiente = true;
+    bool continuar = false;
+
+    const std::optional<QString> texto = KeyValueStore::instance().getString(claveReproduccion(idDatos));
+    if (texto && !texto->isEmpty()) {
+        const Json raiz = json::decodeOrNull(*texto);
+        if (raiz.is_object()) {
+            if (const Json *a = json::find(raiz, "audio"); a && a->is_object())
+                audio = leerElecciones(*a);
+            if (const Json *s = json::find(raiz, "subtitulos"); s && s->is_object())
+                subtitulos = leerElecciones(*s);
+            if (const Json *v = json::find(raiz, "siguiente_episodio_automatico"); v && v->is_boolean())
+                siguiente = v->get<bool>();
+            if (const Json *v = json::find(raiz, "continuar_automaticamente"); v && v->is_boolean())
+                continuar = v->get<bool>();
+        }
+    }
+
+    auto &r = reproduccion();
+    r.m_idDatos = idDatos;
+    r.m_audio = std::move(audio);
+    r.m_subtitulos = std::move(subtitulos);
+    r.m_siguienteEpisodio = siguiente;
+    r.m_continuar = continuar;
+    Q_EMIT r.cambiado();
+    co_return;
+}
+
+std::optional<QString> PreferenciasReproduccionPerfilService::audioPara(qint64 idProgreso)
+{
+    const QString *e = reproduccion().m_audio.find(QString::number(idProgreso));
+    return e ? std::optional<QString>(*e) : std::nullopt;
+}
+
+std::optional<QString> PreferenciasReproduccionPerfilService::subtituloPara(qint64 idProgreso)
+{
+    const QString *e = reproduccion().m_subtitulos.find(QString::number(idProgreso));
+    return e ? std::optional<QString>(*e) : std::nullopt;
+}
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::guardarAudio(qint64 idProgreso, QString eleccion)
+{
+    const QString limpia = eleccion.trimmed().toLower();
+    if (limpia.isEmpty())
+        co_return;
+    reproduccion().m_audio.insert(QString::number(idProgreso), limpia);
+    Q_EMIT reproduccion().cambiado();
+    escribir();
+}
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::guardarSubtitulo(qint64 idProgreso, QString eleccion)
+{
+    const QString limpia = eleccion.trimmed().toLower();
+    if (limpia.isEmpty())
+        co_return;
+    reproduccion().m_subtitulos.insert(QString::number(idProgreso), limpia);
+    Q_EMIT reproduccion().cambiado();
+    escribir();
+}
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::guardarAjustesGenerales(std::optional<bool> continuarAutomaticamente,
+                                                                             std::optional<bool> siguienteEpisodioAutomatico)
+{
+    auto &r = reproduccion();
+    if (continuarAutomaticamente)
+        r.m_continuar = *continuarAutomaticamente;
+    if (siguienteEpisodioAutomatico)
+        r.m_siguienteEpisodio = *siguienteEpisodioAutomatico;
+    Q_EMIT r.cambiado();
+    escribir();
+    co_return;
+}
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::persistirActual()
+{
+    escribir();
+    co_return;
+}
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::eliminarDatosPerfil(QString perfilId)
+{
+    KeyValueStore::instance().remove(claveReproduccion(idDatosPerfil(perfilId)));
+    co_return;
+}
+
+bool PreferenciasReproduccionPerfilService::siguienteEpisodioAutomatico() { return reproduccion().m_siguienteEpisodio; }
+bool PreferenciasReproduccionPerfilService::continuarAutomaticamente() { return reproduccion().m_continuar; }
+std::optional<QString> PreferenciasReproduccionPerfilService::idDatosActual() { return reproduccion().m_idDatos; }
+
+void PreferenciasReproduccionPerfilService::reiniciarParaPruebas()
+{
+    auto &r = reproduccion();
+    r.m_idDatos.reset();
+    r.m_audio.clear();
+    r.m_subtitulos.clear();
+    r.m_siguienteEpisodio = true;
+    r.m_continuar = false;
+    Q_EMIT r.cambiado();
+}
+
+void PreferenciasReproduccionPerfilService::reemplazarElecciones(MapaOrdenado<QString, QString> audio,
+                                                                 MapaOrdenado<QString, QString> subtitulos)
+{
+    auto &r = reproduccion();
+    r.m_audio = std::move(audio);
+    r.m_subtitulos = std::move(subtitulos);
+    Q_EMIT r.cambiado();
+}
+
+// Under the loaded profile, or the active one before any load.
+void PreferenciasReproduccionPerfilService::escribir()
+{
+    const auto &r = reproduccion();
+    Json objeto = Json::object();
+    objeto["audio"] = eleccionesComoJson(r.m_audio);
+    objeto["subtitulos"] = eleccionesComoJson(r.m_subtitulos);
+    objeto["siguiente_episodio_automatico"] = r.m_siguienteEpisodio;
+    objeto["continuar_automaticamente"] = r.m_continuar;
+    const QString idDatos = r.m_idDatos ? *r.m_idDatos : idDatosPerfil();
+    KeyValueStore::instance().setString(claveReproduccion(idDatos), json::dump(objeto));
+}
+
+PreferenciasReproduccionVexto *PreferenciasReproduccionVexto::instancia()
+{
+    static PreferenciasReproduccionVexto *p = new PreferenciasReproduccionVexto();
+    return p;
+}
+
+PreferenciasReproduccionVexto *PreferenciasReproduccionVexto::create(QQmlEngine *, QJSEngine *)
+{
+    auto *p = instancia();
+    QQmlEngine::setObjectOwnership(p, QQmlEngine::CppOwnership);
+    return p;
+}
+
+QString PreferenciasReproduccionVexto::audioPara(double idProgreso) const
+{
+    return PreferenciasReproduccionPerfilService::audioPara(qint64(idProgreso)).value_or(QString());
+}
+
+QString PreferenciasReproduccionVexto::subtituloPara(double idProgreso) const
+{
+    return PreferenciasReproduccionPerfilService::subtituloPara(qint64(idProgreso)).value_or(QString());
+}
+
+void PreferenciasReproduccionVexto::guardarAudio(double idProgreso, const QString &eleccion)
+{
+    auto t = PreferenciasReproduccionPerfilService::guardarAudio(qint64(idProgreso), eleccion);
+    startDetached(std::move(t), [](const QString &e) { informar(QStringLiteral("audio"), e); });
+}
+
+void PreferenciasReproduccionVexto::guardarSubtitulo(double idProgreso, const QString &eleccion)
+{
+    auto t = PreferenciasReproduccionPerfilService::guardarSubtitulo(qint64(idProgreso), eleccion);
+    startDetached(std::move(t), [](const QString &e) { informar(QStringLiteral("subtítulos"), e); });
+}
+
+void PreferenciasReproduccionVexto::establecerSiguienteEpisodioAutomatico(bool activo)
+{
+    auto t = PreferenciasReproduccionPerfilService::guardarAjustesGenerales(std::nullopt, activo);
+    startDetached(std::move(t), [](const QString &e) { informar(QStringLiteral("siguiente episodio"), e); });
+}
+
+void PreferenciasReproduccionVexto::establecerContinuarAutomaticamente(bool activo)
+{
+    auto t = PreferenciasReproduccionPerfilService::guardarAjustesGenerales(activo, std::nullopt);
+    startDetached(std::move(t), [](const QString &e) { informar(QStringLiteral("continuar"), e); });
+}
+
+} // namespace vexto

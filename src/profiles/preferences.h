@@ -1,0 +1,161 @@
+#pragma once
+
+#include "mapa_ordenado.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace vexto {
+
+// App preferences: the interface language (per profile, falling back to the
+// last language used on the device) and the notifications switch
+// (installation-wide). Setting the language also sets the interface language.
+class PreferenciasVextoService
+{
+public:
+    static constexpr QLatin1String kClaveNotificaciones{"vexto_notificaciones_activas_v1"};
+    static constexpr QLatin1String kClaveIdiomaUltimo{"vexto_idioma_ultimo_v3"};
+    static constexpr QLatin1String kClaveIdiomaAplicacion{"vexto_idioma_aplicacion_v1"};
+
+    // "es", "en", "pt", "fr", "it", "de".
+    static const QStringList &idiomasValidos();
+    // A valid code as it is, anything else "en".
+    static QString normalizarIdioma(const QString &codigo);
+
+    // Loads the switch and the profile's language (the active profile by
+    // default), writes the language back and applies it.
+    static QCoro::Task<> cargar(std::optional<QString> perfilId = std::nullopt);
+    // Applies the language at once, then stores it for the active profile and
+    // for the installation.
+    static QCoro::Task<> guardarIdioma(QString codigo);
+    static QCoro::Task<> guardarNotificaciones(bool activas);
+    static QCoro::Task<> eliminarDatosPerfil(QString perfilId);
+
+    static QString idioma();
+    static bool notificacionesActivas();
+    static std::optional<QString> idDatosActual();
+
+    static void reiniciarParaPruebas();
+
+private:
+    static void aplicarIdioma(const QString &codigo);
+};
+
+// Playback preferences per profile: the audio and subtitle choice remembered
+// per progress id (trimmed, lower-case) and two switches.
+class PreferenciasReproduccionPerfilService
+{
+public:
+    // Loads a profile's preferences (the active one by default); damaged
+    // values give the defaults.
+    static QCoro::Task<> cargar(std::optional<QString> perfilId = std::nullopt);
+
+    static std::optional<QString> audioPara(qint64 idProgreso);
+    static std::optional<QString> subtituloPara(qint64 idProgreso);
+    // A blank choice is not stored.
+    static QCoro::Task<> guardarAudio(qint64 idProgreso, QString eleccion);
+    static QCoro::Task<> guardarSubtitulo(qint64 idProgreso, QString eleccion);
+    // Given values replace the switches; writes in any case.
+    static QCoro::Task<> guardarAjustesGenerales(std::optional<bool> continuarAutomaticamente = std::nullopt,
+                                                 std::optional<bool> siguienteEpisodioAutomatico = std::nullopt);
+    // Writes the preferences under the loaded profile's key.
+    static QCoro::Task<> persistirActual();
+    static QCoro::Task<> eliminarDatosPerfil(QString perfilId);
+
+    static bool siguienteEpisodioAutomatico();  // default true
+    static bool continuarAutomaticamente();     // default false
+    static std::optional<QString> idDatosActual();
+
+    static void reiniciarParaPruebas();
+
+private:
+    friend class PerfilVextoService;
+    static void reemplazarElecciones(MapaOrdenado<QString, QString> audio, MapaOrdenado<QString, QString> subtitulos);
+    static void escribir();
+};
+
+// Process-wide holders: progress id in decimal -> choice.
+const MapaOrdenado<QString, QString> &audioPreferidoPerfilGlobal();
+const MapaOrdenado<QString, QString> &subtituloPreferidoPerfilGlobal();
+
+// App preferences for QML.
+class PreferenciasVexto : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Preferencias)
+    QML_SINGLETON
+    Q_PROPERTY(QString idioma READ idioma NOTIFY cambiado)
+    Q_PROPERTY(bool notificaciones READ notificaciones NOTIFY cambiado)
+    Q_PROPERTY(QStringList idiomas READ idiomas CONSTANT)
+
+public:
+    static PreferenciasVexto *instancia();
+    static PreferenciasVexto *create(QQmlEngine *, QJSEngine *);
+
+    QString idioma() const { return m_idioma; }
+    bool notificaciones() const { return m_notificaciones; }
+    QStringList idiomas() const { return PreferenciasVextoService::idiomasValidos(); }
+
+    Q_INVOKABLE void guardarIdioma(const QString &codigo);
+    Q_INVOKABLE void guardarNotificaciones(bool activas);
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    friend class PreferenciasVextoService;
+    explicit PreferenciasVexto(QObject *parent = nullptr) : QObject(parent) {}
+
+    QString m_idioma = QStringLiteral("en");
+    bool m_notificaciones = false;
+    std::optional<QString> m_idDatos;
+};
+
+// Playback preferences for QML. Ids are JS numbers; a missing choice is "".
+class PreferenciasReproduccionVexto : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PreferenciasReproduccion)
+    QML_SINGLETON
+    Q_PROPERTY(bool siguienteEpisodioAutomatico READ siguienteEpisodioAutomatico NOTIFY cambiado)
+    Q_PROPERTY(bool continuarAutomaticamente READ continuarAutomaticamente NOTIFY cambiado)
+
+public:
+    static PreferenciasReproduccionVexto *instancia();
+    static PreferenciasReproduccionVexto *create(QQmlEngine *, QJSEngine *);
+
+    bool siguienteEpisodioAutomatico() const { return m_siguienteEpisodio; }
+    bool continuarAutomaticamente() const { return m_continuar; }
+
+    Q_INVOKABLE QString audioPara(double idProgreso) const;
+    Q_INVOKABLE QString subtituloPara(double idProgreso) const;
+    Q_INVOKABLE void guardarAudio(double idProgreso, const QString &eleccion);
+    Q_INVOKABLE void guardarSubtitulo(double idProgreso, const QString &eleccion);
+    Q_INVOKABLE void establecerSiguienteEpisodioAutomatico(bool activo);
+    Q_INVOKABLE void establecerContinuarAutomaticamente(bool activo);
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    friend class PreferenciasReproduccionPerfilService;
+    friend const MapaOrdenado<QString, QString> &audioPreferidoPerfilGlobal();
+    friend const MapaOrdenado<QString, QString> &subtituloPreferidoPerfilGlobal();
+    explicit PreferenciasReproduccionVexto(QObject *parent = nullptr) : QObject(parent) {}
+
+    MapaOrdenado<QString, QString> m_audio;
+    MapaOrdenado<QString, QString> m_subtitulos;
+    bool m_siguienteEpisodio = true;
+    bool m_continuar = false;
+    std::optional<QString> m_idDatos;
+};
+
+} // namespace vexto
