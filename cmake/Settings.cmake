@@ -13,7 +13,7 @@ set(VEXTO_JUSTWATCH_GRAPHQL_URL "http://127.0.0.1:47803/graphql" CACHE STRING "J
 set(VEXTO_JUSTWATCH_ORIGIN "http://127.0.0.1:47803" CACHE STRING "JustWatch website origin")
 set(VEXTO_JUSTWATCH_IMAGE_BASE "http://127.0.0.1:47803/images" CACHE STRING "JustWatch image base")
 set(VEXTO_OPENSUBTITLES_BASE "http://127.0.0.1:47804" CACHE STRING "OpenSubtitles addon base")
-set(VEXTO_INSTALLER_PUBLISHER "CN=Vexto Dazir Demo Publisher" CACHE STRING "Expected publisher of the installer's signature")
+set(VEXTO_INSTALLER_PUBLISHER "CN=Vexto Dazir Demo Publisher;ed25519:GiiI6fD7IbLLon6runG8v4TQrsDUapiuzsPfIWcUlGU=" CACHE STRING "Expected publisher of the installer signature: the Windows signer name and, for detached signatures, an Ed25519 public key")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vexto_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/vexto_settings.h @ONLY)

@@ -8,6 +8,7 @@
 #include "media_engine.h"
 #include "settings.h"
 #include "startup.h"
+#include "update_gate.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_UpdatePlugin)
 
 int main(int argc, char *argv[])
 {
@@ -50,6 +52,7 @@ int main(int argc, char *argv[])
 
     // The splash restores a stored session through the account service.
     vexto::instalarCuentaEnArranque();
+    vexto::instalarPuertaActualizacion();
     vexto::instalarCargadoresPerfil();
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));

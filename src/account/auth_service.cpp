@@ -4,6 +4,7 @@
 #include "encoding.h"
 #include "json.h"
 #include "log.h"
+#include "navigation_keys.h"
 #include "secrets.h"
 #include "settings.h"
 #include "store.h"
@@ -384,6 +385,7 @@ HttpHeaders VextoAuthService::comoHttpHeaders(const CabecerasAutorizadas &cabece
 void instalarCuentaEnArranque()
 {
     InicializacionVexto::restaurarSesion() = [] { return VextoAuthService::restaurarSesion(); };
+    NavegacionVexto::instance()->setPaginaLogin(QUrl(QStringLiteral("qrc:/qt/qml/Vexto/Account/LoginVipScreen.qml")));
 }
 
 } // namespace vexto

@@ -4,6 +4,8 @@
 
 namespace vexto {
 
+NavegacionVexto::NavegacionVexto(QObject *parent) : QObject(parent) {}
+
 NavegacionVexto *NavegacionVexto::instance()
 {
     static NavegacionVexto *n = new NavegacionVexto();

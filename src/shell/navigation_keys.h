@@ -43,7 +43,8 @@ Q_SIGNALS:
     void paginasChanged();
 
 private:
-    using QObject::QObject;
+    // Private, so that QML asks create() for the one instance instead of making its own.
+    explicit NavegacionVexto(QObject *parent = nullptr);
     QPointer<QObject> m_raiz;
     QPointer<QObject> m_contenido;
     QUrl m_paginaLogin{QStringLiteral("qrc:/qt/qml/Vexto/Shell/LoginVipScreen.qml")};

@@ -10,6 +10,7 @@ Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_UpdatePlugin)
 
 class Setup : public QObject
 {

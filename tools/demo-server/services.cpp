@@ -7,6 +7,7 @@ void registerServices(DemoServer &server)
     addControlRoutes(server);
     addMediaRoutes(server);
     addBackendRoutes(server);
+    addUpdateRoutes(server);
 }
 
 } // namespace vexto::demo

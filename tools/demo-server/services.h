@@ -12,6 +12,7 @@ class DemoServer;
 void addControlRoutes(DemoServer &server);  // /__demo/ on every listener
 void addMediaRoutes(DemoServer &server);    // stream host: /media/
 void addBackendRoutes(DemoServer &server);  // web: /wp-json/vexto/v1/ account backend, /pair/
+void addUpdateRoutes(DemoServer &server);   // web: /downloads/ the installer and its signature
 
 // Called once by DemoServer::start() before the listeners bind.
 void registerServices(DemoServer &server);

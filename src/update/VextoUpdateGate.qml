@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import Vexto.Shell
+import Vexto.Update
+
+// Wraps the app: checks once whether this build is still supported and shows
+// either the app (`contenido`) or the update page, which cannot be left.
+FocusScope {
+    id: gate
+    property Component contenido
+    readonly property alias estado: estado
+
+    VextoUpdateGateState { id: estado }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        visible: !estado.mostrarApp
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: estado.comprobando
+            visible: estado.comprobando
+            palette.dark: Theme.accent
+        }
+    }
+
+    Loader {
+        id: app
+        anchors.fill: parent
+        active: estado.mostrarApp
+        sourceComponent: gate.contenido
+        focus: active
+    }
+
+    FocusScope {
+        id: pagina
+        objectName: "paginaActualizacion"
+        anchors.fill: parent
+        visible: estado.requerida
+        focus: estado.requerida
+        // The button takes the keyboard as soon as the page appears.
+        onVisibleChanged: if (visible) boton.forceActiveFocus()
+
+        // The system back action never leaves this page.
+        function puedeSalir() { return estado.puedeSalir() }
+        Keys.onBackPressed: (event) => { event.accepted = true }
+        Keys.onEscapePressed: (event) => { event.accepted = true }
+
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(520, parent.width - 48)
+            spacing: 18
+
+            VextoIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "alert"
+                size: 64
+                color: Theme.accent
+            }
+            Text {
+                width: parent.width
+                texto: estado.title
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font.pixelSize: 30
+                font.weight: Font.Bold
+            }
+            Text {
+                width: parent.width
+                texto: estado.message
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font.pixelSize: 16
+                color: Theme.textDim
+            }
+            Text {
+                width: parent.width
+                texto: "Version " + estado.latestVersion
+                traducir: false
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 14
+                color: Theme.textMuted
+            }
+            Text {
+                objectName: "errorActualizacion"
+                width: parent.width
+                visible: estado.errorText !== ""
+                texto: estado.errorText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font.pixelSize: 14
+                color: "#FF5252"
+            }
+            VextoButton {
+                id: boton
+                objectName: "botonActualizar"
+                width: parent.width
+                implicitHeight: 56
+                texto: estado.buttonText
+                enabled: !estado.busy
+                focus: true
+                onClicked: estado.startUpdate()
+            }
+        }
+    }
+}

@@ -1,0 +1,75 @@
+import QtQuick
+import QtTest
+import Vexto.Shell
+import Vexto.Account
+
+Item {
+    id: top
+    width: 1366
+    height: 820
+
+    Component { id: loginComp; LoginVipScreen { vincularAlMostrar: false } }
+
+    function buscar(item, nombre) {
+        if (!item)
+            return null
+        if (item.objectName === nombre)
+            return item
+        const hijos = item.children ? item.children : []
+        for (let i = 0; i < hijos.length; ++i) {
+            const r = buscar(hijos[i], nombre)
+            if (r)
+                return r
+        }
+        return null
+    }
+
+    TestCase {
+        name: "LoginLayout"
+        when: windowShown
+
+        function test_layout_data() {
+            return [
+                { tag: "1366x820 side by side", w: 1366, h: 820, lado: true },
+                { tag: "900x600 stacked", w: 900, h: 600, lado: false },
+                { tag: "1000x600 stacked (too short)", w: 1000, h: 600, lado: false },
+                { tag: "980x650 side by side", w: 980, h: 650, lado: true }
+            ]
+        }
+
+        function test_layout(d) {
+            const s = createTemporaryObject(loginComp, top, { width: d.w, height: d.h })
+            verify(s)
+            const pw = buscar(s, "passwordPanel")
+            const qr = buscar(s, "qrPanel")
+            const card = buscar(s, "loginCard")
+            verify(pw && qr && card)
+            verify(card.width <= 1160)
+            if (d.lado) {
+                compare(qr.y, pw.y)
+                compare(qr.x, pw.x + pw.width + 1)
+                // 6 : 5, give or take the rounding of one pixel
+                fuzzyCompare(pw.width / qr.width, 6 / 5, 0.01)
+                compare(pw.height, qr.height)
+            } else {
+                compare(qr.x, pw.x)
+                compare(qr.y, pw.y + pw.height + 1)
+                compare(qr.width, pw.width)
+            }
+            // Nothing of either panel sticks out of the card.
+            verify(qr.x + qr.width <= card.width + 0.5)
+        }
+
+        function test_passwordEye() {
+            const s = createTemporaryObject(loginComp, top, { width: 1366, height: 820 })
+            const campo = buscar(s, "passwordFieldInput")
+            verify(campo)
+            compare(campo.echoMode, TextInput.Password)
+            const ojo = buscar(buscar(s, "passwordField"), "togglePassword")
+            waitForRendering(s)
+            mouseClick(ojo)
+            verify(!s.estado.ocultarPassword)
+            compare(campo.echoMode, TextInput.Normal)
+        }
+    }
+}

@@ -1,0 +1,529 @@
+// The update check and the update gate against the service double's backend
+// and installer download: when the app is shown, the update page, the
+// download with its progress, the installer's signature and every failure.
+#include "clock.h"
+#include "demo_server.h"
+#include "installer_signature.h"
+#include "service_update.h"
+#include "settings.h"
+#include "update_gate.h"
+#include "update_service.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+
+Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_UpdatePlugin)
+
+using namespace vexto;
+using Service = VextoUpdateService;
+using Gate = VextoUpdateGateState;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kNotConfigured = QStringLiteral("The Windows update download URL is not configured.");
+const QString kInvalidUrl = QStringLiteral("The Windows update URL is invalid.");
+const QString kEmpty = QStringLiteral("The downloaded Windows installer is empty.");
+const QString kNotVerified =
+    QStringLiteral("The downloaded Windows installer is not signed by the Vexto Dazir publisher.");
+
+// Backend answers the double never gives, on their own origins under the web listener.
+constexpr const char *kHtmlOrigin = "/html";
+constexpr const char *kNotOkOrigin = "/notok";
+constexpr const char *kArrayOrigin = "/array";
+
+} // namespace
+
+class UpdateTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    demo::DemoServer m_server{demo::Options{.freePorts = true, .makeMedia = false}};
+    QTemporaryDir m_dir;
+    QStringList m_started;
+    QList<int> m_exitCodes;
+
+    Json control(const char *path, const Json &change)
+    {
+        httplib::Client c(m_server.webOrigin());
+        auto r = c.Post(path, change.dump(), "application/json");
+        if (!r || r->status != 200)
+            qFatal("control %s refused: %s", path, r ? r->body.c_str() : "no answer");
+        return Json::parse(r->body);
+    }
+    void backend(const Json &change) { control("/__demo/backend", change); }
+    void installer(const Json &change) { control("/__demo/update", change); }
+    int downloads(const char *which)
+    {
+        httplib::Client c(m_server.webOrigin());
+        auto r = c.Get("/__demo/update");
+        return Json::parse(r->body)["downloads"][which].get<int>();
+    }
+
+    static void waitChecked(Gate &gate) { QTRY_VERIFY_WITH_TIMEOUT(!gate.comprobando(), 10000); }
+    // A gate on the update page (minimum above the running build 5).
+    std::unique_ptr<Gate> gateOnUpdatePage()
+    {
+        backend({{"minSupportedBuild", 6}});
+        auto gate = std::make_unique<Gate>();
+        waitChecked(*gate);
+        if (!gate->requerida())
+            qWarning("the gate did not ask for an update");
+        return gate;
+    }
+    static void waitIdle(Gate &gate) { QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), 10000); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        auto fixed = [](int status, std::string body, std::string type) {
+            return [=](const httplib::Request &, httplib::Response &res) {
+                res.status = status;
+                res.set_content(body, type);
+            };
+        };
+        httplib::Server &web = m_server.listener(demo::Listener::Web);
+        web.Get(std::string(kHtmlOrigin) + "/wp-json/vexto/v1/windows-update",
+                fixed(200, "<html><body>Maintenance</body></html>", "text/html"));
+        web.Get(std::string(kNotOkOrigin) + "/wp-json/vexto/v1/windows-update",
+                fixed(200, R"({"ok": "true", "min_supported_build": 99})", "application/json"));
+        web.Get(std::string(kArrayOrigin) + "/wp-json/vexto/v1/windows-update",
+                fixed(200, R"([{"ok": true, "min_supported_build": 99}])", "application/json"));
+        QVERIFY2(m_server.start(), m_server.errorString().c_str());
+    }
+
+    void init()
+    {
+        Settings::reset();
+        Settings::current().webOrigin = QString::fromStdString(m_server.webOrigin());
+        Settings::current().installerPublisher =
+            QStringLiteral("CN=Vexto Dazir Demo Publisher;") + QString::fromStdString(demo::demoInstallerPublisher());
+        Settings::current().version = QStringLiteral("2.3.0+5");
+        Service::resetForTests();
+        Service::hooks().directory = m_dir.path();
+        Service::hooks().startProcess = [this](const QString &path) {
+            m_started << path;
+            return true;
+        };
+        Service::hooks().quit = [this](int code) { m_exitCodes << code; };
+        Service::limites().exitDelay = 0;
+        m_started.clear();
+        m_exitCodes.clear();
+        m_server.knobs().reset();
+        backend({{"reset", true}});
+        installer({{"reset", true}});
+    }
+
+    void cleanupTestCase() { Settings::reset(); }
+
+    void toInt_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("integer") << "42" << 42;
+        QTest::newRow("negative") << "-3" << -3;
+        QTest::newRow("integer text") << R"("42")" << 42;
+        QTest::newRow("padded text") << R"(" 42 ")" << 42;
+        QTest::newRow("not a number") << R"("abc")" << 7;
+        QTest::newRow("floating") << "42.0" << 7;
+        QTest::newRow("floating text") << R"("42.5")" << 7;
+        QTest::newRow("null") << "null" << 7;
+        QTest::newRow("boolean") << "true" << 7;
+        QTest::newRow("beyond int") << "99999999999" << 7;
+    }
+    void toInt()
+    {
+        QFETCH(QString, json);
+        QFETCH(int, expected);
+        QCOMPARE(Service::toInt(Json::parse(json.toStdString()), 7), expected);
+    }
+
+    void runningBuild_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("build");
+        QTest::newRow("version and build") << "1.4.0+37" << "1.4.0" << 37;
+        QTest::newRow("no build") << "0.1.0" << "0.1.0" << 1;
+        QTest::newRow("build not an integer") << "2.0.0+beta" << "2.0.0" << 1;
+    }
+    void runningBuild()
+    {
+        QFETCH(QString, setting);
+        Settings::current().version = setting;
+        const VextoRunningBuild b = Service::runningBuild();
+        QTEST(b.version, "version");
+        QTEST(b.build, "build");
+    }
+
+    // Running build 5 against the backend's minimum.
+    void minimumBuild_data()
+    {
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<bool>("required");
+        QTest::newRow("equal") << "5" << false;
+        QTest::newRow("one above") << "6" << true;
+        QTest::newRow("below") << "4" << false;
+        QTest::newRow("text above") << R"("42")" << true;
+        QTest::newRow("text not a number") << R"("abc")" << false;
+        QTest::newRow("null") << "null" << false;
+    }
+    void minimumBuild()
+    {
+        QFETCH(QString, minimum);
+        QFETCH(bool, required);
+        backend({{"minSupportedBuild", Json::parse(minimum.toStdString())}});
+
+        Gate gate;
+        QVERIFY(gate.comprobando());
+        QVERIFY(!gate.mostrarApp());
+        waitChecked(gate);
+        QCOMPARE(gate.requerida(), required);
+        QCOMPARE(gate.mostrarApp(), !required);
+        QCOMPARE(gate.puedeSalir(), !required);
+    }
+
+    void resultFields()
+    {
+        backend({{"minSupportedBuild", 9}, {"latestVersion", "  3.0.1 "}, {"updateTitle", "  New build  "},
+                 {"updateMessage", " \t "}, {"downloadUrl", "  https://example.invalid/setup.exe "}});
+        auto r = QCoro::waitFor(Service::checkMobileUpdate());
+        QVERIFY(r.has_value());
+        QVERIFY(r->required);
+        QCOMPARE(r->latestVersion, QStringLiteral("3.0.1"));
+        QCOMPARE(r->channel, QStringLiteral("direct"));
+        QCOMPARE(r->title, QStringLiteral("New build"));
+        QCOMPARE(r->message, QStringLiteral("A new version of Vexto Dazir is required to continue."));
+        QCOMPARE(r->downloadUrl, QStringLiteral("https://example.invalid/setup.exe"));
+
+        backend({{"updateTitle", ""}});
+        r = QCoro::waitFor(Service::checkMobileUpdate());
+        QVERIFY(r.has_value());
+        QCOMPARE(r->title, QStringLiteral("UPDATE REQUIRED"));
+    }
+
+    // A check that fails never keeps the app away.
+    void checkFailures_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("knob");
+        QTest::newRow("server error 500") << "" << "500";
+        QTest::newRow("not found 404") << "" << "404";
+        QTest::newRow("time-out") << "" << "stall";
+        QTest::newRow("connection dropped") << "" << "drop";
+        QTest::newRow("html body") << kHtmlOrigin << "";
+        QTest::newRow("ok not the boolean true") << kNotOkOrigin << "";
+        QTest::newRow("array body") << kArrayOrigin << "";
+        QTest::newRow("nobody listening") << "closed" << "";
+    }
+    void checkFailures()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QString, knob);
+        backend({{"minSupportedBuild", 99}});
+        const std::string path = "/wp-json/vexto/v1/windows-update";
+        if (knob == QLatin1String("stall"))
+            m_server.knobs().setStall(path);
+        else if (knob == QLatin1String("drop"))
+            m_server.knobs().setDrop(path);
+        else if (!knob.isEmpty())
+            m_server.knobs().setError(path, knob.toInt());
+        if (origin == QLatin1String("closed"))
+            Settings::current().webOrigin = QStringLiteral("http://127.0.0.1:1");
+        else
+            Settings::current().webOrigin += origin;
+        Service::limites().check = 300;
+
+        QVERIFY(!QCoro::waitFor(Service::checkMobileUpdate()).has_value());
+        Gate gate;
+        waitChecked(gate);
+        QVERIFY(gate.mostrarApp());
+        QVERIFY(!gate.requerida());
+        m_server.knobs().reset();
+    }
+
+    void buttonText_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("hasError");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("idle") << false << qint64(0) << qint64(0) << false << "UPDATE NOW";
+        QTest::newRow("after a failure") << false << qint64(10) << qint64(100) << true << "TRY AGAIN";
+        QTest::newRow("no length") << true << qint64(5000) << qint64(0) << false << "DOWNLOADING UPDATE...";
+        QTest::newRow("started") << true << qint64(0) << qint64(100) << false << "DOWNLOADING... 0%";
+        QTest::newRow("42") << true << qint64(42) << qint64(100) << false << "DOWNLOADING... 42%";
+        QTest::newRow("rounds down") << true << qint64(1) << qint64(3) << false << "DOWNLOADING... 33%";
+        QTest::newRow("rounds up") << true << qint64(2) << qint64(3) << false << "DOWNLOADING... 67%";
+        QTest::newRow("half rounds up") << true << qint64(1) << qint64(200) << false << "DOWNLOADING... 1%";
+        QTest::newRow("more than announced") << true << qint64(300) << qint64(100) << false << "DOWNLOADING... 100%";
+    }
+    void buttonText()
+    {
+        QFETCH(bool, busy);
+        QFETCH(qint64, received);
+        QFETCH(qint64, total);
+        QFETCH(bool, hasError);
+        QTEST(Gate::buttonText(busy, received, total, hasError), "expected");
+    }
+
+    void cleanError()
+    {
+        QCOMPARE(Gate::cleanError(QStringLiteral("Exception: Boom: here")), QStringLiteral("Boom: here"));
+        QCOMPARE(Gate::cleanError(QStringLiteral("Boom Exception: x")), QStringLiteral("Boom Exception: x"));
+    }
+
+    // The whole path: progress in the button, the verified installer started,
+    // then the program ends with 0 after a short pause.
+    void updateStartsVerifiedInstaller_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("with length") << false;
+        QTest::newRow("without length") << true;
+    }
+    void updateStartsVerifiedInstaller()
+    {
+        QFETCH(bool, chunked);
+        // Paced, so that the pieces arrive one by one.
+        installer({{"sizeBytes", 200 * 1024 + 17}, {"chunked", chunked}, {"pieceDelayMs", 3}});
+        // A stale file of an earlier attempt is replaced.
+        {
+            QFile stale(Service::installerPath());
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("stale");
+        }
+        auto gate = gateOnUpdatePage();
+        QVERIFY(gate->requerida());
+        QCOMPARE(gate->buttonText(), QStringLiteral("UPDATE NOW"));
+
+        VirtualClock clock;
+        Clock::setInstance(&clock);
+        Service::limites().exitDelay = 700;
+        QStringList texts;
+        QList<qint64> totals;
+        connect(gate.get(), &Gate::progresoChanged, this, [&] {
+            texts << gate->buttonText();
+            totals << gate->total();
+        });
+        gate->startUpdate();
+        QVERIFY(gate->busy());
+        gate->startUpdate();  // ignored while busy
+        QTRY_COMPARE_WITH_TIMEOUT(m_started.size(), 1, 10000);
+        QVERIFY(m_exitCodes.isEmpty());
+        clock.advance(699);
+        QVERIFY(m_exitCodes.isEmpty());
+        clock.advance(1);
+        QCOMPARE(m_exitCodes, QList<int>{0});
+        Clock::setInstance(nullptr);
+        waitIdle(*gate);
+
+        QCOMPARE(m_started.constFirst(), Service::installerPath());
+        QFile file(Service::installerPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.size(), qint64(200 * 1024 + 17));
+        QVERIFY(file.readAll().startsWith("VEXTO-DAZIR-DEMO-INSTALLER"));
+        QCOMPARE(downloads("installer"), 1);
+        QVERIFY(gate->errorText().isEmpty());
+
+        QVERIFY(texts.size() >= 4);  // busy, several chunks, idle
+        QCOMPARE(texts.last(), QStringLiteral("UPDATE NOW"));
+        const QStringList whileBusy = texts.mid(0, texts.size() - 1);
+        if (chunked) {
+            for (const QString &t : whileBusy)
+                QCOMPARE(t, QStringLiteral("DOWNLOADING UPDATE..."));
+            QVERIFY(std::all_of(totals.begin(), totals.end(), [](qint64 t) { return t == 0; }));
+        } else {
+            QCOMPARE(whileBusy.first(), QStringLiteral("DOWNLOADING UPDATE..."));  // before the answer
+            QCOMPARE(whileBusy.last(), QStringLiteral("DOWNLOADING... 100%"));
+            QRegularExpression form(QStringLiteral("^DOWNLOADING\\.\\.\\. ([0-9]|[1-9][0-9]|100)%$"));
+            int previous = -1;
+            for (const QString &t : whileBusy.mid(1)) {
+                const auto m = form.match(t);
+                QVERIFY2(m.hasMatch(), qPrintable(t));
+                QVERIFY(m.captured(1).toInt() >= previous);
+                previous = m.captured(1).toInt();
+            }
+            QVERIFY2(whileBusy.size() >= 4, "expected several chunks");
+        }
+    }
+
+    // Every failed update leaves the page with its text and "TRY AGAIN", and
+    // starts nothing.
+    void updateFailures_data()
+    {
+        QTest::addColumn<QString>("downloadUrl");  // "" keeps the double's own
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no address") << " " << "" << kNotConfigured;
+        QTest::newRow("ftp address") << "ftp://127.0.0.1/Vexto-Dazir-Setup.exe" << "" << kInvalidUrl;
+        QTest::newRow("not an address") << "::not a url::" << "" << kInvalidUrl;
+        QTest::newRow("not found")
+            << "{web}/downloads/missing.exe" << "" << "The Windows update could not be downloaded (404).";
+        QTest::newRow("server error") << "" << "error500"
+                                      << "The Windows update could not be downloaded (500).";
+        QTest::newRow("empty installer") << "" << "empty" << kEmpty;
+        QTest::newRow("signature of another key") << "" << "bad" << kNotVerified;
+        QTest::newRow("signature missing") << "" << "missing" << kNotVerified;
+        QTest::newRow("publisher name only") << "" << "nameOnly" << kNotVerified;
+        QTest::newRow("publisher key malformed") << "" << "badKey" << kNotVerified;
+    }
+    void updateFailures()
+    {
+        QFETCH(QString, downloadUrl);
+        QFETCH(QString, setup);
+        QFETCH(QString, expected);
+        if (downloadUrl == QLatin1String(" "))
+            backend({{"downloadUrl", " "}});
+        else if (!downloadUrl.isEmpty())
+            backend({{"downloadUrl", downloadUrl.replace(QStringLiteral("{web}"), Settings::current().webOrigin)
+                                         .toStdString()}});
+        if (setup == QLatin1String("error500"))
+            m_server.knobs().setError(demo::kInstallerPath, 500);
+        else if (setup == QLatin1String("empty"))
+            installer({{"sizeBytes", 0}});
+        else if (setup == QLatin1String("bad") || setup == QLatin1String("missing"))
+            installer({{"signature", setup.toStdString()}});
+        else if (setup == QLatin1String("nameOnly"))
+            Settings::current().installerPublisher = QStringLiteral("CN=Vexto Dazir Demo Publisher");
+        else if (setup == QLatin1String("badKey"))
+            Settings::current().installerPublisher = QStringLiteral("ed25519:AAAA");
+
+        auto gate = gateOnUpdatePage();
+        QVERIFY(gate->requerida());
+        gate->startUpdate();
+        waitIdle(*gate);
+        QCOMPARE(gate->errorText(), expected);
+        QCOMPARE(gate->buttonText(), QStringLiteral("TRY AGAIN"));
+        QVERIFY(m_started.isEmpty());
+        QVERIFY(m_exitCodes.isEmpty());
+        QVERIFY(gate->requerida());
+        if (expected == kNotVerified)  // never left behind to be started by hand
+            QVERIFY(!QFile::exists(Service::installerPath()));
+        m_server.knobs().reset();
+
+        // The retry clears the error at once and can succeed.
+        backend({{"reset", true}, {"minSupportedBuild", 6}});
+        installer({{"reset", true}});
+        Settings::current().installerPublisher = QString::fromStdString(demo::demoInstallerPublisher());
+        QStringList firstState;
+        connect(gate.get(), &Gate::progresoChanged, this, [&] {
+            if (firstState.isEmpty())
+                firstState << gate->errorText() << gate->buttonText();
+        });
+        gate->startUpdate();
+        waitIdle(*gate);
+        QCOMPARE(firstState, (QStringList{QString(), QStringLiteral("DOWNLOADING UPDATE...")}));
+        if (downloadUrl.isEmpty()) {
+            QCOMPARE(m_started.size(), 1);
+            QVERIFY(gate->errorText().isEmpty());
+        } else {
+            // The address comes from the one check of this start, so it stays bad.
+            QCOMPARE(gate->errorText(), expected);
+            QVERIFY(m_started.isEmpty());
+        }
+    }
+
+    void signatureVerification()
+    {
+        const QByteArray key = *InstallerSignature::ed25519Key(QString::fromStdString(demo::demoInstallerPublisher()));
+        QCOMPARE(key.size(), 32);
+        QVERIFY(!InstallerSignature::ed25519Key(QStringLiteral("CN=Vexto")).has_value());
+        QCOMPARE(InstallerSignature::publisherName(QStringLiteral(" CN=Vexto Dazir ; ed25519:xyz")),
+                 QStringLiteral("Vexto Dazir"));
+        // A wrong-length signature is refused before OpenSSL sees it.
+        QVERIFY(!InstallerSignature::verifyEd25519(key, "data", QByteArray(63, 'x')));
+        QVERIFY(!InstallerSignature::verifyEd25519(key, "data", QByteArray(64, 'x')));
+    }
+
+    // The QML gate: the app under it when supported; otherwise the page, whose
+    // button has the focus and which the back key cannot leave.
+    void gateView_data()
+    {
+        QTest::addColumn<int>("minimum");
+        QTest::newRow("supported") << 5;
+        QTest::newRow("update required") << 6;
+    }
+    void gateView()
+    {
+        QFETCH(int, minimum);
+        backend({{"minSupportedBuild", minimum}});
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Vexto.Update
+            Item {
+                property int escapes: 0
+                Keys.onEscapePressed: escapes++
+                VextoUpdateGate {
+                    id: gate
+                    objectName: "gate"
+                    anchors.fill: parent
+                    focus: true
+                    contenido: Component { Item { objectName: "app" } }
+                }
+            })",
+                          QUrl(QStringLiteral("qrc:/test/GateHost.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1000, 700));
+        item->forceActiveFocus();
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto *gate = root->findChild<QObject *>(QStringLiteral("gate"));
+        auto *estado = qvariant_cast<Gate *>(gate->property("estado"));
+        QVERIFY(estado);
+        waitChecked(*estado);
+        QQuickItem *app = root->findChild<QQuickItem *>(QStringLiteral("app"));
+        auto *page = root->findChild<QQuickItem *>(QStringLiteral("paginaActualizacion"));
+        QVERIFY(page);
+        if (minimum == 5) {
+            QVERIFY(app);
+            QVERIFY(!page->isVisible());
+            return;
+        }
+        QVERIFY(!app);
+        QVERIFY(page->isVisible());
+        auto *button = root->findChild<QQuickItem *>(QStringLiteral("botonActualizar"));
+        QVERIFY(button);
+        QTRY_VERIFY(button->hasActiveFocus());
+        QCOMPARE(button->height(), 56.0);
+        QVERIFY(button->width() <= 520.0);
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::keyClick(&window, Qt::Key_Back);
+        QCOMPARE(root->property("escapes").toInt(), 0);
+        QVERIFY(page->isVisible());
+        QVariant canLeave;
+        QVERIFY(QMetaObject::invokeMethod(page, "puedeSalir", Q_RETURN_ARG(QVariant, canLeave)));
+        QCOMPARE(canLeave.toBool(), false);
+    }
+};
+
+QTEST_MAIN(UpdateTest)
+
+#include "tst_update.moc"
