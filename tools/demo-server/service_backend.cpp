@@ -192,11 +192,6 @@ std::string formField(const httplib::Request &req, const char *name)
     return it != params.end() ? it->second : std::string();
 }
 
-void answer(httplib::Response &res, int status, const Json &j)
-{
-    res.status = status;
-    res.set_content(j.dump(), "application/json; charset=UTF-8");
-}
 
 Json refusal(const char *code, const char *message)
 {
@@ -409,23 +404,23 @@ void addBackendRoutes(DemoServer &server)
         std::lock_guard lock(b->mutex);
         ++b->requests["login"];
         if (email.empty() || password.empty())
-            return answer(res, 400, refusal("vexto_missing_credentials", "Email and password are required."));
+            return answerJson(res, 400, refusal("vexto_missing_credentials", "Email and password are required."));
         if (deviceId.empty())
-            return answer(res, 400, refusal("vexto_device_id_missing", "This device could not be identified."));
+            return answerJson(res, 400, refusal("vexto_device_id_missing", "This device could not be identified."));
         const auto now = SteadyClock::now();
         Attempts &a = b->attempts[email];
         if (now < a.lockedUntil)
-            return answer(res, 429, refusal("vexto_too_many_logins", "Too many attempts. Wait 15 minutes."));
+            return answerJson(res, 429, refusal("vexto_too_many_logins", "Too many attempts. Wait 15 minutes."));
         if (email != kDemoEmail || password != kDemoPassword) {
             if (b->config.maxLoginAttempts > 0 && ++a.failures >= b->config.maxLoginAttempts) {
                 a.failures = 0;
                 a.lockedUntil = now + b->config.lockout;
             }
-            return answer(res, 403, refusal("vexto_invalid_credentials", "Incorrect email or password."));
+            return answerJson(res, 403, refusal("vexto_invalid_credentials", "Incorrect email or password."));
         }
         a = {};
         const std::string token = openSession(*b, deviceId);
-        answer(res, 200, Json{{"ok", true}, {"token", token}, {"user", userJson()}});
+        answerJson(res, 200, Json{{"ok", true}, {"token", token}, {"user", userJson()}});
     });
 
     web.Post(rest + "logout", [b](const httplib::Request &req, httplib::Response &res) {
@@ -433,10 +428,10 @@ void addBackendRoutes(DemoServer &server)
         std::lock_guard lock(b->mutex);
         ++b->requests["logout"];
         if (token.empty())
-            return answer(res, 401, refusal("vexto_missing_token", "Sign in first."));
+            return answerJson(res, 401, refusal("vexto_missing_token", "Sign in first."));
         if (b->sessions.erase(token) == 0)
-            return answer(res, 401, refusal("vexto_invalid_token", "The session is not valid."));
-        answer(res, 200, Json{{"ok", true}});
+            return answerJson(res, 401, refusal("vexto_invalid_token", "The session is not valid."));
+        answerJson(res, 200, Json{{"ok", true}});
     });
 
     web.Post(rest + "tv/start", [b, &server](const httplib::Request &req, httplib::Response &res) {
@@ -445,7 +440,7 @@ void addBackendRoutes(DemoServer &server)
         std::lock_guard lock(b->mutex);
         ++b->requests["tv/start"];
         if (deviceId.empty())
-            return answer(res, 400, refusal("vexto_device_id_missing", "This device could not be identified."));
+            return answerJson(res, 400, refusal("vexto_device_id_missing", "This device could not be identified."));
         const auto now = SteadyClock::now();
         // Forget codes nobody can use any more, so a long demo does not grow.
         std::erase_if(b->codes, [now](const PairCode &c) { return now - c.created > std::chrono::hours(1); });
@@ -460,7 +455,7 @@ void addBackendRoutes(DemoServer &server)
         code.expires = now + b->config.pairLifetime;
         b->codes.push_back(code);
         const std::string pageUrl = server.webOrigin() + kPairPagePath;
-        answer(res, 200,
+        answerJson(res, 200,
                Json{{"ok", true},
                     {"device_code", code.deviceCode},
                     {"user_code", code.userCode},
@@ -476,18 +471,18 @@ void addBackendRoutes(DemoServer &server)
         ++b->requests["tv/status"];
         PairCode *code = deviceCode.empty() ? nullptr : b->findCode(deviceCode, false);
         if (!code)
-            return answer(res, 404, refusal("vexto_tv_code_invalid", "Unknown sign-in code."));
+            return answerJson(res, 404, refusal("vexto_tv_code_invalid", "Unknown sign-in code."));
         switch (code->state) {
         case CodeState::Pending:
-            return answer(res, 200, Json{{"ok", true}, {"status", "pending"}, {"expires_in", secondsLeft(*code)}});
+            return answerJson(res, 200, Json{{"ok", true}, {"status", "pending"}, {"expires_in", secondsLeft(*code)}});
         case CodeState::Approved:
             // The token is handed out once; the code is spent afterwards.
             code->state = CodeState::Used;
-            return answer(res, 200,
+            return answerJson(res, 200,
                           Json{{"ok", true}, {"status", "approved"}, {"token", code->token}, {"user", userJson()}});
         case CodeState::Used:
         case CodeState::Expired:
-            return answer(res, 410, refusal("vexto_tv_code_expired", "This code expired."));
+            return answerJson(res, 410, refusal("vexto_tv_code_expired", "This code expired."));
         }
     });
 
@@ -537,9 +532,9 @@ void addBackendRoutes(DemoServer &server)
         std::lock_guard lock(b->mutex);
         ++b->requests["windows-update"];
         if (channel.empty())
-            return answer(res, 400, refusal("vexto_missing_channel", "The distribution channel is missing."));
+            return answerJson(res, 400, refusal("vexto_missing_channel", "The distribution channel is missing."));
         const Config &c = b->config;
-        answer(res, 200,
+        answerJson(res, 200,
                Json{{"ok", true},
                     {"channel", channel},
                     {"latest_version", c.latestVersion},
@@ -552,19 +547,16 @@ void addBackendRoutes(DemoServer &server)
                                          : c.downloadUrl}});
     });
 
-    web.Get("/__demo/backend", [b](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(b->mutex);
-        answer(res, 200, stateJson(*b));
-    });
-    web.Post("/__demo/backend", [b](const httplib::Request &req, httplib::Response &res) {
-        std::lock_guard lock(b->mutex);
-        try {
-            applyControl(*b, Json::parse(req.body));
-        } catch (const std::exception &e) {
-            return answer(res, 400, Json{{"error", e.what()}});
-        }
-        answer(res, 200, stateJson(*b));
-    });
+    addServiceControl(
+        web, "/__demo/backend",
+        [b](const Json &change) {
+            std::lock_guard lock(b->mutex);
+            applyControl(*b, change);
+        },
+        [b] {
+            std::lock_guard lock(b->mutex);
+            return stateJson(*b);
+        });
 }
 
 } // namespace vexto::demo

@@ -4,15 +4,27 @@
 #include "services.h"
 
 namespace vexto::demo {
-namespace {
 
-void answerJson(httplib::Response &res, const nlohmann::ordered_json &j, int status = 200)
+void answerJson(httplib::Response &res, int status, const nlohmann::ordered_json &body)
 {
     res.status = status;
-    res.set_content(j.dump(), "application/json");
+    res.set_content(body.dump(), "application/json; charset=UTF-8");
 }
 
-} // namespace
+void addServiceControl(httplib::Server &listener, const std::string &path,
+                       std::function<void(const nlohmann::ordered_json &change)> apply,
+                       std::function<nlohmann::ordered_json()> state)
+{
+    listener.Get(path, [state](const httplib::Request &, httplib::Response &res) { answerJson(res, 200, state()); });
+    listener.Post(path, [apply, state](const httplib::Request &req, httplib::Response &res) {
+        try {
+            apply(nlohmann::ordered_json::parse(req.body));
+        } catch (const std::exception &e) {
+            return answerJson(res, 400, nlohmann::ordered_json{{"error", e.what()}});
+        }
+        answerJson(res, 200, state());
+    });
+}
 
 void addControlRoutes(DemoServer &server)
 {
@@ -27,23 +39,14 @@ void addControlRoutes(DemoServer &server)
                 origins[listenerName(o)] = server.origin(o);
             j["origins"] = std::move(origins);
             j["media"] = server.hasMedia();
-            answerJson(res, j);
+            answerJson(res, 200, j);
         });
     }
 
     httplib::Server &web = server.listener(Listener::Web);
-    web.Get("/__demo/knobs", [&server](const httplib::Request &, httplib::Response &res) {
-        answerJson(res, server.knobs().toJson());
-    });
-    web.Post("/__demo/knobs", [&server](const httplib::Request &req, httplib::Response &res) {
-        try {
-            server.knobs().apply(nlohmann::ordered_json::parse(req.body));
-        } catch (const std::exception &e) {
-            answerJson(res, {{"error", e.what()}}, 400);
-            return;
-        }
-        answerJson(res, server.knobs().toJson());
-    });
+    addServiceControl(
+        web, "/__demo/knobs", [&server](const nlohmann::ordered_json &change) { server.knobs().apply(change); },
+        [&server] { return server.knobs().toJson(); });
 }
 
 } // namespace vexto::demo

@@ -89,11 +89,6 @@ struct State {
     }
 };
 
-void answer(httplib::Response &res, int status, const Json &j)
-{
-    res.status = status;
-    res.set_content(j.dump(), "application/json; charset=UTF-8");
-}
 
 Json stateJson(const State &s)
 {
@@ -212,19 +207,16 @@ void addUpdateRoutes(DemoServer &server)
                      std::chrono::milliseconds(s->config.pieceDelayMs));
     });
 
-    web.Get("/__demo/update", [s](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(s->mutex);
-        answer(res, 200, stateJson(*s));
-    });
-    web.Post("/__demo/update", [s](const httplib::Request &req, httplib::Response &res) {
-        std::lock_guard lock(s->mutex);
-        try {
-            applyControl(*s, Json::parse(req.body));
-        } catch (const std::exception &e) {
-            return answer(res, 400, Json{{"error", e.what()}});
-        }
-        answer(res, 200, stateJson(*s));
-    });
+    addServiceControl(
+        web, "/__demo/update",
+        [s](const Json &change) {
+            std::lock_guard lock(s->mutex);
+            applyControl(*s, change);
+        },
+        [s] {
+            std::lock_guard lock(s->mutex);
+            return stateJson(*s);
+        });
 }
 
 } // namespace vexto::demo

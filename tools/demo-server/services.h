@@ -1,8 +1,24 @@
 #pragma once
 
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+
 namespace vexto::demo {
 
 class DemoServer;
+
+// A JSON answer with the given status.
+void answerJson(httplib::Response &res, int status, const nlohmann::ordered_json &body);
+
+// A service's own control route on a listener: GET answers state(), POST
+// hands the JSON body to apply() (which throws on a bad change) and answers
+// the new state, or 400 with the error and nothing changed.
+void addServiceControl(httplib::Server &listener, const std::string &path,
+                       std::function<void(const nlohmann::ordered_json &change)> apply,
+                       std::function<nlohmann::ordered_json()> state);
 
 // One function per outside service, each in its own service_*.cpp, adding the
 // service's routes to the listener it lives on (DemoServer::listener()).
