@@ -25,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_UpdatePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
 
 int main(int argc, char *argv[])
 {

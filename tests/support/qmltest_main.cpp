@@ -11,6 +11,7 @@ Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_UpdatePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
 
 class Setup : public QObject
 {
