@@ -7,6 +7,7 @@
 #include "log.h"
 #include "media_engine.h"
 #include "settings.h"
+#include "source_service.h"
 #include "startup.h"
 #include "update_gate.h"
 
@@ -55,6 +56,8 @@ int main(int argc, char *argv[])
     vexto::instalarCuentaEnArranque();
     vexto::instalarPuertaActualizacion();
     vexto::instalarCargadoresPerfil();
+    // Sign-in, pairing and sign-out make the source service forget its account.
+    vexto::VextoSourceService::install();
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;

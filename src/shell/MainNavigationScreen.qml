@@ -132,7 +132,14 @@ Item {
             }
             VextoBackdrop {
                 objectName: "tabProfile"
-                VextoEmptyState { anchors.fill: parent; icon: "person"; titulo: "Perfil" }
+                VextoEmptyState {
+                    anchors.fill: parent
+                    icon: "person"
+                    titulo: "Perfil"
+                    // Upper-cased after translating, as the section headers do.
+                    etiquetaAccion: Idioma.traducir("Mis Fuentes", Idioma.codigo).toUpperCase()
+                    accion: function() { contenido.push("qrc:/qt/qml/Vexto/Sources/MisFuentesVextoScreen.qml") }
+                }
             }
         }
     }

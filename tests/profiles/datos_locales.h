@@ -11,6 +11,7 @@
 #include "preferences.h"
 #include "profiles.h"
 #include "store.h"
+#include "tareas.h"
 
 #include <QCoroTask>
 #include <QSqlDatabase>
@@ -68,44 +69,6 @@ inline void escribirDesdeOtraConexion(const QString &ruta, const QString &clave,
         db.close();
     }
     QSqlDatabase::removeDatabase(nombre);
-}
-
-// Runs a task to its end and returns its result or raises its error.
-// (QCoro::waitFor never returns when the task fails.)
-template <typename T>
-T resultado(QCoro::Task<T> tarea)
-{
-    std::optional<T> valor;
-    std::exception_ptr error;
-    bool listo = false;
-    auto envoltura = [](QCoro::Task<T> t, std::optional<T> &v, std::exception_ptr &e, bool &l) -> QCoro::Task<> {
-        try {
-            v = co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-        l = true;
-    }(std::move(tarea), valor, error, listo);
-    if (!QTest::qWaitFor([&listo] { return listo; }, 5000))
-        throw std::runtime_error("the task did not finish");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*valor);
-}
-
-inline void esperar(QCoro::Task<> tarea)
-{
-    auto conValor = [](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    }(std::move(tarea));
-    resultado(std::move(conValor));
-}
-
-template <typename T>
-void esperar(QCoro::Task<T> tarea)
-{
-    resultado(std::move(tarea));
 }
 
 // Loads the active profile's data the way start-up does.

@@ -33,13 +33,15 @@ public:
     httplib::Server &http() { return *m_server; }
 
     // Binds before the thread starts, so the port answers as soon as this
-    // returns (no start-up race).
-    bool start()
+    // returns (no start-up race). host: any loopback address (127.0.0.2 plays
+    // a second host name).
+    bool start(const std::string &host = "127.0.0.1")
     {
+        m_host = host;
         if (!m_server->is_valid())
             return false;
         m_server->set_tcp_nodelay(true);
-        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_port = m_server->bind_to_any_port(m_host);
         if (m_port <= 0)
             return false;
         m_thread = std::thread([this] { m_server->listen_after_bind(); });
@@ -62,8 +64,9 @@ public:
 
     QUrl url(const QString &path = QStringLiteral("/")) const
     {
-        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+        return QUrl(QStringLiteral("%1://%2:%3%4")
                         .arg(isTls() ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(QString::fromStdString(m_host))
                         .arg(m_port)
                         .arg(path));
     }
@@ -73,6 +76,7 @@ private:
     std::thread m_thread;
     int m_port = 0;
     bool m_tls = false;
+    std::string m_host = "127.0.0.1";
 };
 
 } // namespace vexto::test

@@ -8,6 +8,8 @@ void registerServices(DemoServer &server)
     addMediaRoutes(server);
     addBackendRoutes(server);
     addUpdateRoutes(server);
+    addSourceRoutes(server);
+    addTmdbRoutes(server);
 }
 
 } // namespace vexto::demo

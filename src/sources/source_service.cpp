@@ -1,0 +1,632 @@
+#include "source_service.h"
+
+#include "encoding.h"
+#include "http.h"
+#include "log.h"
+#include "secrets.h"
+#include "settings.h"
+
+#include <QSet>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vexto {
+
+namespace {
+
+const QString kFuenteVextoNombre = QStringLiteral("Fuente VEXTO");
+const QString kNombreCuenta = QStringLiteral("VEXTO Personal");
+const QString kRutaFuentes = QStringLiteral("/wp-json/vexto/v1/source/");
+const QString kSesionNoValida = QStringLiteral("Tu sesión no es válida. Inicia sesión nuevamente.");
+
+void registrar(const QString &texto) { log::line(QStringLiteral("[VEXTO FUENTES] ") + texto); }
+
+// Everything loaded or validated for this process; the addresses are secrets.
+struct Estado {
+    QList<VextoUserSource> actuales;
+    std::optional<QString> claveCargada;
+    std::optional<QString> claveSincronizada;
+    std::map<int, std::function<void()>> oyentesCache;
+    int siguienteOyente = 1;
+};
+
+Estado &estado()
+{
+    static Estado e;
+    return e;
+}
+
+// QCoro moves from a non-const lvalue handed to co_return, so what outlives
+// the coroutine is returned as a copy.
+QList<VextoUserSource> copiaActuales() { return estado().actuales; }
+
+// A present, non-null member's text form; nullopt otherwise.
+std::optional<QString> textoPresente(const Json &objeto, std::string_view clave)
+{
+    const Json *v = json::find(objeto, clave);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return json::textOf(*v);
+}
+
+// The address, the manifest's directory and the playlists never reach a log line.
+void ocultarEnRegistro(const VextoUserSource &s)
+{
+    log::addSecret(s.url);
+    log::addSecret(s.manifestUrl);
+    const int corte = s.manifestUrl.lastIndexOf(QLatin1Char('/'));
+    if (corte > 0)
+        log::addSecret(s.manifestUrl.left(corte));
+    for (const QString &tv : s.tvUrls)
+        log::addSecret(tv);
+}
+
+QUrl analizar(const QString &texto) { return QUrl(texto.trimmed(), QUrl::TolerantMode); }
+
+bool exitoHttp(int status) { return status >= 200 && status < 300; }
+
+[[noreturn]] void lanzarTransporte(const HttpResponse &r)
+{
+    if (r.error == HttpError::Timeout)
+        throw VextoTimeoutException();
+    throw VextoNetworkException(r.errorString);
+}
+
+// Runs every task at once and waits for all. The first error to happen is
+// raised once all have finished; until then a failed task counts as empty.
+template <typename T>
+QCoro::Task<QList<T>> esperarTodas(std::vector<QCoro::Task<T>> tareas, T vacio)
+{
+    auto primerError = std::make_shared<std::exception_ptr>();
+    auto envolver = [](QCoro::Task<T> t, std::shared_ptr<std::exception_ptr> error, T porDefecto) -> QCoro::Task<T> {
+        try {
+            co_return co_await std::move(t);
+        } catch (...) {
+            if (!*error)
+                *error = std::current_exception();
+        }
+        co_return porDefecto;
+    };
+    std::vector<QCoro::Task<T>> envueltas;
+    envueltas.reserve(tareas.size());
+    for (auto &t : tareas)
+        envueltas.push_back(envolver(std::move(t), primerError, vacio));
+    QList<T> resultados;
+    for (auto &t : envueltas)
+        resultados.append(co_await std::move(t));
+    if (*primerError)
+        std::rethrow_exception(*primerError);
+    co_return resultados;
+}
+
+} // namespace
+
+// ---- errors -----------------------------------------------------------------
+
+VextoContentException::VextoContentException(QString code, QString message)
+    : m_code(std::move(code)), m_message(std::move(message)),
+      m_what((m_code + QStringLiteral(": ") + m_message).toStdString())
+{
+}
+
+const char *VextoNoSourcesException::what() const noexcept
+{
+    static const std::string texto = kTexto.toStdString();
+    return texto.c_str();
+}
+
+VextoNetworkException::VextoNetworkException(QString detail)
+    : m_what(QStringLiteral("sin conexión: %1").arg(detail).toStdString())
+{
+}
+
+// ---- the stored record ------------------------------------------------------
+
+VextoUserSource VextoUserSource::fromJson(const Json &o)
+{
+    VextoUserSource s;
+    s.id = textoPresente(o, "id").value_or(QString());
+    s.name = textoPresente(o, "name").value_or(kFuenteVextoNombre).trimmed();
+    s.url = textoPresente(o, "url").value_or(QString()).trimmed();
+    s.manifestUrl = textoPresente(o, "manifest_url").value_or(QString()).trimmed();
+    if (const Json *tv = json::find(o, "tv_urls"); tv && tv->is_array()) {
+        for (const Json &item : *tv) {
+            const QString texto = json::textOf(item).trimmed();
+            if (!texto.isEmpty())
+                s.tvUrls.append(texto);
+        }
+    }
+    const Json *enabled = json::find(o, "enabled");
+    s.enabled = !(enabled && enabled->is_boolean() && !enabled->get<bool>());
+    const Json *protegida = json::find(o, "protected_by_vexto");
+    s.protectedByVexto = protegida && json::isTrue(*protegida);
+    return s;
+}
+
+Json VextoUserSource::toJson() const
+{
+    Json tv = Json::array();
+    for (const QString &t : tvUrls)
+        tv.push_back(json::toStd(t));
+    return Json{{"id", json::toStd(id)},
+                {"name", json::toStd(name)},
+                {"url", json::toStd(url)},
+                {"manifest_url", json::toStd(manifestUrl)},
+                {"tv_urls", std::move(tv)},
+                {"enabled", enabled},
+                {"protected_by_vexto", protectedByVexto}};
+}
+
+// ---- pure helpers -----------------------------------------------------------
+
+VextoSourceService::Limites &VextoSourceService::limites()
+{
+    static Limites l;
+    return l;
+}
+
+bool VextoSourceService::isValidWebUri(const QUrl &url)
+{
+    const QString esquema = url.scheme().toLower();
+    return url.isValid() && (esquema == QLatin1String("http") || esquema == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
+bool VextoSourceService::isProtectedVextoUri(const QUrl &url)
+{
+    const Settings &s = Settings::current();
+    const QString host = url.host().toLower();
+    const QString hostStream = s.streamHost.toLower();
+    if (host.isEmpty())
+        return false;
+    const bool delServicio = host == s.webHost().toLower() || host == s.webHostWww.toLower() || host == hostStream;
+    if (!delServicio)
+        return false;
+    return host == hostStream || url.path(QUrl::FullyEncoded).contains(kRutaFuentes);
+}
+
+QUrl VextoSourceService::streamUri(const VextoUserSource &source, const QString &type, const QString &id)
+{
+    QUrl url = analizar(source.manifestUrl);
+    QStringList segmentos = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    if (!segmentos.isEmpty() && segmentos.constFirst().isEmpty())
+        segmentos.removeFirst();  // the path's leading "/"
+    if (!segmentos.isEmpty() && segmentos.constLast() == QLatin1String("manifest.json"))
+        segmentos.removeLast();
+    else if (!segmentos.isEmpty() && segmentos.constLast().isEmpty())
+        segmentos.removeLast();   // a trailing "/" would leave an empty segment
+    // Characters a path segment may carry as they are; ":" is one of them.
+    static const QByteArray permitidos = "!$&'()*+,;=:@";
+    for (const QString &nuevo : {QStringLiteral("stream"), type, id + QStringLiteral(".json")})
+        segmentos.append(QString::fromLatin1(QUrl::toPercentEncoding(nuevo, permitidos)));
+    url.setPath(QLatin1Char('/') + segmentos.join(QLatin1Char('/')), QUrl::TolerantMode);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+QString VextoSourceService::newId() { return randomId(18); }
+
+Json VextoSourceService::decodeMap(const QString &text) { return json::decodeObjectOrEmpty(text); }
+
+void VextoSourceService::throwSourceResponse(const Json &answer)
+{
+    QString codigo = textoPresente(answer, "code").value_or(QString());
+    if (codigo.isEmpty())
+        codigo = QStringLiteral("vexto_source_error");
+    QString mensaje;
+    if (codigo == QLatin1String("vexto_missing_token") || codigo == QLatin1String("vexto_invalid_token")
+        || codigo == QLatin1String("vexto_expired_token"))
+        mensaje = kSesionNoValida;
+    else if (codigo == QLatin1String("vexto_device_id_missing"))
+        mensaje = QStringLiteral("No se pudo identificar este dispositivo. Actualiza la APK e intenta nuevamente.");
+    else if (codigo == QLatin1String("vexto_source_device_mismatch"))
+        mensaje = QStringLiteral("Esta fuente no está autorizada para este dispositivo.");
+    else if (codigo == QLatin1String("vexto_source_owner_mismatch"))
+        mensaje = QStringLiteral("Esta fuente no pertenece a la cuenta conectada.");
+    else if (codigo == QLatin1String("vexto_source_not_activated"))
+        mensaje = QStringLiteral("Añade primero tu fuente en Mis Fuentes.");
+    else
+        mensaje = QStringLiteral("No se pudo consultar esta fuente. Revisa la dirección e inténtalo nuevamente.");
+    throw VextoContentException(codigo, mensaje);
+}
+
+QCoro::Task<HttpHeaders> VextoSourceService::headersFor(QUrl address, QString accept)
+{
+    HttpHeaders headers{{"Accept", accept.toUtf8()}};
+    if (!isProtectedVextoUri(address))
+        co_return headers;
+    auto pedir = VextoAuthService::headersAutorizados(true);
+    const CabecerasAutorizadas sesion = co_await std::move(pedir);
+    if (!sesion.contains(QStringLiteral("Authorization")))
+        throw VextoContentException(QStringLiteral("vexto_missing_token"), kSesionNoValida);
+    for (const char *nombre : {"Authorization", "X-Vexto-Device-ID"}) {
+        const QString valor = sesion.value(QString::fromLatin1(nombre));
+        if (!valor.isEmpty())
+            headers.append({QByteArray(nombre), valor.toUtf8()});
+    }
+    co_return headers;
+}
+
+// ---- caches -----------------------------------------------------------------
+
+void VextoSourceService::clearPlaybackCaches()
+{
+    // A listener may add or remove listeners; walk a copy.
+    const auto oyentes = estado().oyentesCache;
+    for (const auto &[handle, vaciar] : oyentes)
+        if (vaciar)
+            vaciar();
+}
+
+int VextoSourceService::addCacheListener(std::function<void()> clear)
+{
+    Estado &e = estado();
+    const int handle = e.siguienteOyente++;
+    e.oyentesCache.emplace(handle, std::move(clear));
+    return handle;
+}
+
+void VextoSourceService::removeCacheListener(int handle) { estado().oyentesCache.erase(handle); }
+
+void VextoSourceService::install()
+{
+    VextoAuthService::desconectarFuentes() = [] { VextoSourceService::disconnect(); };
+}
+
+// ---- the store and the account's source ---------------------------------------
+
+QString VextoSourceService::storageKey()
+{
+    const QString cuenta = VextoAuthService::accountIdActual();
+    return kPrefijoClave + (cuenta.isEmpty() ? QStringLiteral("sin_cuenta") : cuenta);
+}
+
+void VextoSourceService::disconnect()
+{
+    Estado &e = estado();
+    e.actuales.clear();
+    e.claveCargada.reset();
+    e.claveSincronizada.reset();
+    clearPlaybackCaches();
+}
+
+QCoro::Task<> VextoSourceService::load(bool force)
+{
+    const QString clave = storageKey();
+    if (!force && estado().claveCargada == clave)
+        co_return;
+
+    auto lectura = SecretStore::read(clave);
+    const QString guardado = (co_await std::move(lectura)).value_or(QString());
+    QList<VextoUserSource> leidas;
+    if (!guardado.isEmpty()) {
+        const Json lista = json::decodeOrNull(guardado);
+        if (lista.is_array()) {
+            for (const Json &elemento : lista) {
+                if (!elemento.is_object())
+                    continue;
+                VextoUserSource s = VextoUserSource::fromJson(elemento);
+                if (s.id.isEmpty() || s.url.isEmpty())
+                    continue;
+                ocultarEnRegistro(s);
+                leidas.append(std::move(s));
+                break;  // one source at a time: the first usable one
+            }
+        }
+    }
+    Estado &e = estado();
+    e.actuales = leidas;
+    e.claveCargada = clave;
+
+    if (e.claveSincronizada != clave) {
+        // Set before asking, so overlapping loads ask at most once per key.
+        e.claveSincronizada = clave;
+        auto sincronizar = syncAccountSource(clave);
+        co_await std::move(sincronizar);
+    }
+}
+
+QCoro::Task<> VextoSourceService::writeCache(QString key)
+{
+    Json lista = Json::array();
+    for (const VextoUserSource &s : estado().actuales)
+        lista.push_back(s.toJson());
+    auto escritura = SecretStore::write(key, json::dump(lista));
+    if (!co_await std::move(escritura))
+        registrar(QStringLiteral("el almacén de secretos no guardó las fuentes"));
+}
+
+QCoro::Task<> VextoSourceService::save()
+{
+    const QString clave = storageKey();
+    auto escritura = writeCache(clave);
+    co_await std::move(escritura);
+    estado().claveCargada = clave;
+    clearPlaybackCaches();
+}
+
+QCoro::Task<Json> VextoSourceService::accountSourceRequest(QByteArray method, std::optional<QString> sourceUrl)
+{
+    auto pedir = VextoAuthService::headersAutorizados(true);
+    const CabecerasAutorizadas sesion = co_await std::move(pedir);
+    if (!sesion.contains(QStringLiteral("Authorization")))
+        co_return Json::object();
+
+    HttpRequest req;
+    req.url = QUrl(Settings::current().restBase() + QStringLiteral("my-source"));
+    req.method = method;
+    req.headers = VextoAuthService::comoHttpHeaders(sesion);
+    req.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    if (sourceUrl)
+        req.body = json::dumpUtf8(Json{{"source_url", json::toStd(sourceUrl->trimmed())}});
+    req.timeoutMs = limites().cuentaFuente;
+    auto envio = Http::send(std::move(req));
+    const HttpResponse r = co_await std::move(envio);
+    if (r.error != HttpError::None)
+        lanzarTransporte(r);
+    const Json respuesta = decodeMap(r.text());
+    if (!exitoHttp(r.status))
+        throwSourceResponse(respuesta);
+    co_return respuesta;
+}
+
+QCoro::Task<> VextoSourceService::syncAccountSource(QString key)
+{
+    try {
+        auto consulta = accountSourceRequest("GET");
+        const Json respuesta = co_await std::move(consulta);
+        if (respuesta.empty())
+            co_return;
+        Estado &e = estado();
+        const Json *configurada = json::find(respuesta, "configured");
+        if (!configurada || !json::isTrue(*configurada)) {
+            const bool habia = !e.actuales.isEmpty();
+            e.actuales.clear();
+            auto escritura = writeCache(key);
+            co_await std::move(escritura);
+            if (habia)
+                clearPlaybackCaches();
+            co_return;
+        }
+        const QString direccion = textoPresente(respuesta, "source_url").value_or(QString()).trimmed();
+        if (direccion.isEmpty())
+            co_return;
+        log::addSecret(direccion);
+        QString id;
+        QString nombre = kNombreCuenta;
+        if (!e.actuales.isEmpty() && e.actuales.constFirst().url == direccion) {
+            id = e.actuales.constFirst().id;
+            nombre = e.actuales.constFirst().name;
+        }
+        auto validacion = validateSource(id, nombre, direccion, false);
+        const VextoUserSource fuente = co_await std::move(validacion);
+        // Streams prepared meanwhile stay valid when the source is the same.
+        const bool cambio = estado().actuales != QList<VextoUserSource>{fuente};
+        estado().actuales = {fuente};
+        auto escritura = writeCache(key);
+        co_await std::move(escritura);
+        if (cambio)
+            clearPlaybackCaches();
+    } catch (const std::exception &error) {
+        registrar(QStringLiteral("sin sincronizar con la cuenta: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        registrar(QStringLiteral("sin sincronizar con la cuenta"));
+    }
+}
+
+QCoro::Task<QList<VextoUserSource>> VextoSourceService::listSources()
+{
+    auto carga = load();
+    co_await std::move(carga);
+    co_return copiaActuales();
+}
+
+QCoro::Task<QList<VextoUserSource>> VextoSourceService::refreshSources()
+{
+    estado().claveSincronizada.reset();
+    auto carga = load(true);
+    co_await std::move(carga);
+    co_return copiaActuales();
+}
+
+QCoro::Task<> VextoSourceService::saveSource(VextoUserSource source)
+{
+    auto carga = load();
+    co_await std::move(carga);
+    ocultarEnRegistro(source);
+    estado().actuales = {source};
+    auto guardado = save();
+    co_await std::move(guardado);
+}
+
+QCoro::Task<> VextoSourceService::deleteSource(QString id)
+{
+    auto carga = load();
+    co_await std::move(carga);
+    auto borrado = accountSourceRequest("DELETE");
+    co_await std::move(borrado);
+    QList<VextoUserSource> &actuales = estado().actuales;
+    actuales.removeIf([&id](const VextoUserSource &s) { return s.id == id; });
+    auto guardado = save();
+    co_await std::move(guardado);
+}
+
+QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QString name, QString url,
+                                                                bool activateAccount)
+{
+    url = url.trimmed();
+    log::addSecret(url);
+    const QUrl direccion = analizar(url);
+    if (!isValidWebUri(direccion))
+        throw VextoContentException(QStringLiteral("vexto_source_invalid_url"),
+                                    QStringLiteral("Escribe una dirección http o https válida."));
+    if (!isProtectedVextoUri(direccion))
+        throw VextoContentException(QStringLiteral("vexto_source_not_personal"),
+                                    QStringLiteral("Esta dirección no es compatible con VEXTO."));
+    if (activateAccount) {
+        auto registro = accountSourceRequest("POST", url);
+        co_await std::move(registro);
+    }
+
+    auto pedirHeaders = headersFor(direccion, kAcceptFuente);
+    const HttpHeaders headers = co_await std::move(pedirHeaders);
+    auto descarga = Http::get(direccion, headers, limites().validacion);
+    const HttpResponse r = co_await std::move(descarga);
+    if (r.error != HttpError::None)
+        lanzarTransporte(r);
+    const QString cuerpo = decodeUtf8(r.body).trimmed();
+    const Json objeto = decodeMap(cuerpo);
+    if (!exitoHttp(r.status))
+        throwSourceResponse(objeto);
+
+    QStringList tv;
+    QString manifest;
+    QString nombre = name.trimmed();
+    if (cuerpo.toUpper().startsWith(QLatin1String("#EXTM3U"))) {
+        tv = {url};
+        if (nombre.isEmpty())
+            nombre = QStringLiteral("Live TV");
+    } else {
+        if (objeto.empty())
+            throw VextoContentException(QStringLiteral("vexto_source_incompatible"),
+                                        QStringLiteral("La dirección no contiene una fuente compatible."));
+        bool ofreceStreams = false;
+        if (const Json *recursos = json::find(objeto, "resources"); recursos && recursos->is_array()) {
+            for (const Json &r : *recursos) {
+                const Json *nombreRecurso = json::find(r, "name");
+                if ((r.is_string() && r.get<std::string>() == "stream")
+                    || (nombreRecurso && nombreRecurso->is_string() && nombreRecurso->get<std::string>() == "stream")) {
+                    ofreceStreams = true;
+                    break;
+                }
+            }
+        }
+        if (ofreceStreams && direccion.path(QUrl::FullyEncoded).endsWith(QLatin1String("/manifest.json")))
+            manifest = url;
+        if (const Json *listas = json::find(objeto, "vexto_live_tv_sources"); listas && listas->is_array()) {
+            for (const Json &item : *listas) {
+                const QString texto = json::textOf(item).trimmed();
+                if (isValidWebUri(analizar(texto)) && !tv.contains(texto))
+                    tv.append(texto);
+            }
+        }
+        if (manifest.isEmpty() && tv.isEmpty())
+            throw VextoContentException(
+                QStringLiteral("vexto_source_incompatible"),
+                QStringLiteral("La dirección no contiene una fuente compatible de películas, series o Live TV."));
+        if (nombre.isEmpty())
+            nombre = textoPresente(objeto, "name").value_or(QString()).trimmed();
+    }
+
+    VextoUserSource fuente;
+    fuente.id = id.trimmed().isEmpty() ? newId() : id.trimmed();
+    fuente.name = nombre.isEmpty() ? kFuenteVextoNombre : nombre;
+    fuente.url = url;
+    fuente.manifestUrl = manifest;
+    fuente.tvUrls = tv;
+    fuente.enabled = true;
+    fuente.protectedByVexto = true;
+    ocultarEnRegistro(fuente);
+    co_return fuente;
+}
+
+// ---- streams and playlists ----------------------------------------------------
+
+QCoro::Task<Json> VextoSourceService::streamsFrom(VextoUserSource source, QString type, QString id)
+{
+    const QUrl direccion = streamUri(source, type, id);
+    auto pedirHeaders = headersFor(direccion, QStringLiteral("application/json"));
+    const HttpHeaders headers = co_await std::move(pedirHeaders);
+    auto descarga = Http::get(direccion, headers, limites().streams);
+    const HttpResponse r = co_await std::move(descarga);
+    if (r.error != HttpError::None)
+        co_return Json::array();
+    const Json objeto = decodeMap(r.text());
+    if (exitoHttp(r.status)) {
+        const Json *streams = json::find(objeto, "streams");
+        co_return streams && streams->is_array() ? *streams : Json::array();
+    }
+    if (source.protectedByVexto)
+        throwSourceResponse(objeto);
+    co_return Json::array();
+}
+
+QCoro::Task<Json> VextoSourceService::getStreams(QString type, QString id)
+{
+    auto carga = load();
+    co_await std::move(carga);
+    std::vector<QCoro::Task<Json>> tareas;
+    for (const VextoUserSource &s : estado().actuales)
+        if (s.enabled && s.supportsMoviesAndSeries())
+            tareas.push_back(streamsFrom(s, type, id));
+    if (tareas.empty())
+        throw VextoNoSourcesException();
+
+    auto todas = esperarTodas<Json>(std::move(tareas), Json::array());
+    const QList<Json> partes = co_await std::move(todas);
+    Json streams = Json::array();
+    for (const Json &parte : partes)
+        for (const Json &s : parte)
+            streams.push_back(s);
+    co_return streams;
+}
+
+QCoro::Task<QString> VextoSourceService::downloadTv(QUrl address, bool protegida)
+{
+    auto pedirHeaders = headersFor(address, kAcceptFuente);
+    const HttpHeaders headers = co_await std::move(pedirHeaders);
+    auto descarga = Http::get(address, headers, limites().listas);
+    const HttpResponse r = co_await std::move(descarga);
+    if (r.error != HttpError::None)
+        co_return QString();
+    const QString texto = decodeUtf8(r.body);
+    const Json objeto = decodeMap(texto);
+    if (!exitoHttp(r.status)) {
+        if (!protegida)
+            co_return QString();
+        throwSourceResponse(objeto);
+    }
+    const Json *codificacion = json::find(objeto, "encoding");
+    const Json *lista = json::find(objeto, "playlist");
+    if (codificacion && codificacion->is_string() && codificacion->get<std::string>() == "base64" && lista
+        && lista->is_string()) {
+        const std::optional<QByteArray> bytes = base64Decode(QByteArray::fromStdString(lista->get<std::string>()));
+        co_return bytes ? decodeUtf8(*bytes) : QString();
+    }
+    co_return texto.toUpper().contains(QLatin1String("#EXTM3U")) ? texto : QString();
+}
+
+QCoro::Task<QStringList> VextoSourceService::downloadTvPlaylists()
+{
+    auto refresco = refreshSources();
+    co_await std::move(refresco);
+
+    QStringList vistas;
+    std::vector<QCoro::Task<QString>> tareas;
+    for (const VextoUserSource &s : estado().actuales) {
+        if (!s.enabled)
+            continue;
+        for (const QString &texto : s.tvUrls) {
+            const QUrl direccion = analizar(texto);
+            if (!isValidWebUri(direccion) || vistas.contains(texto))
+                continue;
+            vistas.append(texto);
+            tareas.push_back(downloadTv(direccion, isProtectedVextoUri(direccion)));
+        }
+    }
+    if (tareas.empty())
+        throw VextoNoSourcesException();
+
+    auto todas = esperarTodas<QString>(std::move(tareas), QString());
+    const QList<QString> textos = co_await std::move(todas);
+    QStringList listas;
+    for (const QString &t : textos)
+        if (!t.trimmed().isEmpty())
+            listas.append(t);
+    co_return listas;
+}
+
+} // namespace vexto
