@@ -119,8 +119,10 @@ Item {
             objectName: "vexto-desktop-shell"
             currentIndex: estado.tabIndex
 
-            CatalogoTabPlaceholder {
-                Component.onCompleted: estado.catalogo = this
+            // The home catalogue lives in a higher layer, so it is loaded by address.
+            Loader {
+                source: "qrc:/qt/qml/Vexto/Catalog/CatalogoGridScreenRD.qml"
+                onLoaded: estado.catalogo = item
             }
             VextoBackdrop {
                 objectName: "tabLiveTv"

@@ -33,13 +33,52 @@ QUrl uriTmdbVexto(const QString &url)
     return QUrl(texto);
 }
 
-QString urlDetallesPeliculaTmdb(qint64 id)
+QString urlTmdb(const QString &ruta, const QString &resto)
 {
     const Settings &s = Settings::current();
     log::addSecret(s.tmdbApiKey);
-    return s.tmdbApiBase + QStringLiteral("/movie/%1?api_key=%2&language=es-ES")
-                               .arg(id)
-                               .arg(QString::fromLatin1(QUrl::toPercentEncoding(s.tmdbApiKey)));
+    QString url = s.tmdbApiBase + ruta + QStringLiteral("?api_key=")
+                  + QString::fromLatin1(QUrl::toPercentEncoding(s.tmdbApiKey)) + QStringLiteral("&language=es-ES");
+    if (!resto.isEmpty())
+        url += QLatin1Char('&') + resto;
+    return url;
+}
+
+QString urlDetallesPeliculaTmdb(qint64 id) { return urlTmdb(QStringLiteral("/movie/%1").arg(id)); }
+
+QString imagenTmdb(const Json &path, const QString &tamano)
+{
+    if (!path.is_string())
+        return QString();
+    const QString ruta = QString::fromStdString(path.get<std::string>());
+    if (ruta.isEmpty())
+        return QString();
+    QString base = Settings::current().tmdbImageBase;
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QLatin1Char('/') + tamano + ruta;
+}
+
+QList<Json> registrosDeLista(const Json &cuerpo, const QString &tipo, bool soloIdNumerico)
+{
+    QList<Json> registros;
+    const Json *resultados = json::find(cuerpo, "results");
+    if (!resultados || !resultados->is_array())
+        return registros;
+    const std::string tipoStd = tipo.toStdString();
+    for (const Json &r : *resultados) {
+        if (!r.is_object())
+            continue;
+        if (soloIdNumerico) {
+            const Json *id = json::find(r, "id");
+            if (!id || !json::isNumber(*id))
+                continue;
+        }
+        Json copia = r;
+        copia["media_type"] = tipoStd;
+        registros.append(std::move(copia));
+    }
+    return registros;
 }
 
 } // namespace vexto

@@ -12,6 +12,7 @@ Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_UpdatePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_CatalogPlugin)
 
 class Setup : public QObject
 {

@@ -92,6 +92,21 @@ private Q_SLOTS:
         QCOMPARE(bad.exitCode, 1);
         QVERIFY(bad.err.contains(QStringLiteral("line 1")));
     }
+
+    // The scoring as seen from outside: a containment match and a rejected one.
+    void top10Score()
+    {
+        const Run office = runProbe({QStringLiteral("top10-score")},
+                                    R"({"query":"The Office","year":2005,"esSerie":true,)"
+                                    R"j("results":[{"name":"The Office (US)","first_air_date":"2005-03-24"}]})j");
+        QCOMPARE(office.exitCode, 0);
+        QCOMPARE(office.out, QStringLiteral("{\"match\":{\"name\":\"The Office (US)\",\"first_air_date\":\"2005-03-24\"},"
+                                            "\"score\":70}\n"));
+        const Run up = runProbe({QStringLiteral("top10-score")},
+                                R"({"query":"Up","year":2009,"esSerie":false,"results":[{"title":"Up in the Air","release_date":"2009-12-04"}]})");
+        QCOMPARE(up.out, QStringLiteral("{\"match\":null,\"score\":25}\n"));
+        QCOMPARE(runProbe({QStringLiteral("top10-score")}, "[]").exitCode, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstProbe)

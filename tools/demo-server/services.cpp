@@ -10,6 +10,7 @@ void registerServices(DemoServer &server)
     addUpdateRoutes(server);
     addSourceRoutes(server);
     addTmdbRoutes(server);
+    addChartRoutes(server);
 }
 
 } // namespace vexto::demo

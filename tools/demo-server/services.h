@@ -30,7 +30,8 @@ void addMediaRoutes(DemoServer &server);    // stream host: /media/
 void addBackendRoutes(DemoServer &server);  // web: /wp-json/vexto/v1/ account backend, /pair/
 void addUpdateRoutes(DemoServer &server);   // web: /downloads/ the installer and its signature
 void addSourceRoutes(DemoServer &server);   // web: my-source and source/; stream: /addon/ (service_sources.h)
-void addTmdbRoutes(DemoServer &server);     // tmdb: /3/ the catalogue's details (catalogue.h)
+void addTmdbRoutes(DemoServer &server);     // tmdb: /3/ the catalogue (catalogue.h), /t/p/ its images
+void addChartRoutes(DemoServer &server);    // charts: /graphql the top-10 charts, /images/ their posters
 
 // Called once by DemoServer::start() before the listeners bind.
 void registerServices(DemoServer &server);

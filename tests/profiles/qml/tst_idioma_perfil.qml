@@ -38,23 +38,26 @@ Item {
 
         function test_guardarIdiomaSwitchesTheShell() {
             const nav = createTemporaryObject(navComp, top, { width: 1366, height: 820 })
-            const inicio = buscar(nav, "tabCatalogo")
+            // The search tab: unlike the catalogue, its texts do not depend on
+            // what the catalogue could load.
+            mouseClick(buscar(nav, "nav-SEARCH"))
+            const inicio = buscar(nav, "tabSearch")
             Preferencias.guardarIdioma("en")
             tryCompare(Idioma, "codigo", "en")
-            verify(textos(inicio, []).indexOf("HOME") >= 0)
+            verify(textos(inicio, []).indexOf("Search") >= 0)
 
             Preferencias.guardarIdioma("fr")
             tryCompare(Idioma, "codigo", "fr")
             compare(Preferencias.idioma, "fr")
             const enFrances = textos(inicio, [])
-            verify(enFrances.indexOf("ACCUEIL") >= 0, enFrances)
-            verify(enFrances.indexOf("HOME") < 0, enFrances)
+            verify(enFrances.indexOf("Rechercher") >= 0, enFrances)
+            verify(enFrances.indexOf("Search") < 0, enFrances)
             // The sidebar labels stay in English.
             verify(textos(buscar(nav, "nav-HOME"), []).indexOf("HOME") >= 0)
 
             Preferencias.guardarIdioma("xx")   // not a language of the program
             tryCompare(Idioma, "codigo", "en")
-            verify(textos(inicio, []).indexOf("HOME") >= 0)
+            verify(textos(inicio, []).indexOf("Search") >= 0)
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A scriptable stand-in for the service's backend, its source addresses and
-// TMDB, on two loopback host names: 127.0.0.1 plays the website host (and
+// A scriptable stand-in for the service's backend, its source addresses,
+// TMDB and the charts service, on two loopback host names: 127.0.0.1 plays the website host (and
 // TMDB), 127.0.0.2 the stream host. Every request is counted and its headers
 // kept, so tests can tell what was sent and how often.
 
@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -80,6 +81,14 @@ public:
         m_configurada = configurada;
         m_direccion = direccion.toStdString();
     }
+    // Answers built from the whole request (query included); asked first, an
+    // empty result falls through to the fixed routes.
+    using Generador = std::function<std::optional<Respuesta>(const httplib::Request &)>;
+    void generar(Generador g)
+    {
+        std::lock_guard lock(m_mutex);
+        m_generador = std::move(g);
+    }
     // Every my-source request gets this answer instead.
     void forzarMiFuente(std::optional<Respuesta> r)
     {
@@ -135,6 +144,7 @@ public:
         m_configurada = false;
         m_direccion.clear();
         m_miFuenteForzada.reset();
+        m_generador = nullptr;
     }
 
 private:
@@ -152,7 +162,10 @@ private:
             for (const auto &[k, v] : req.params)
                 q[k] = v;
             m_consultas[req.path] = q;
-            if (req.path == kMiFuente) {
+            std::optional<Respuesta> generada = m_generador ? m_generador(req) : std::nullopt;
+            if (generada) {
+                r = *generada;
+            } else if (req.path == kMiFuente) {
                 if (m_miFuenteForzada) {
                     r = *m_miFuenteForzada;
                 } else if (req.method == "POST") {
@@ -190,6 +203,7 @@ private:
     bool m_configurada = false;
     std::string m_direccion;
     std::optional<Respuesta> m_miFuenteForzada;
+    Generador m_generador;
 };
 
 // A store and a secret store in a temporary directory, settings pointing at

@@ -1,0 +1,135 @@
+// Home catalogue figures against the service double with 150 ms of latency
+// on every request:
+//   home_load_rows_0_6        start of the movie load -> rows 0..6 published
+//   home_load_client_share    last first-page answer -> rows 0..6 published,
+//                             less the time spent waiting for further pages
+//   rss_home_with_posters     resident memory of the running program on the
+//                             home page, posters shown
+// Needs a display for the last one (scripts/bench runs it under Xvfb).
+
+#include "auth_service.h"
+#include "catalog_state.h"
+#include "demo_server.h"
+#include "language.h"
+#include "service_backend.h"
+#include "settings.h"
+#include "tareas.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace vexto;
+
+namespace {
+
+qint64 residentKb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+template <typename T>
+T mediana(QList<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The running program on the home page: memory once the posters are in.
+qint64 memoriaEnInicio(const QString &programa)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(programa, {});
+    if (!p.waitForStarted(5000))
+        return -1;
+    QByteArray salida;
+    QElapsedTimer reloj;
+    reloj.start();
+    bool publicadas = false;
+    while (reloj.elapsed() < 60000 && p.state() == QProcess::Running && !publicadas) {
+        p.waitForReadyRead(200);
+        salida += p.readAllStandardError();
+        publicadas = salida.contains("filas 0-6 publicadas");
+    }
+    if (!publicadas) {
+        std::fprintf(stderr, "bench_catalog: the home page did not load; program said:\n%s\n", salida.constData());
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    // Let the visible posters arrive and decode.
+    QElapsedTimer espera;
+    espera.start();
+    while (espera.elapsed() < 6000)
+        p.waitForReadyRead(200);
+    const qint64 rss = residentKb(p.processId());
+    p.terminate();
+    if (!p.waitForFinished(5000))
+        p.kill();
+    return rss;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The program and this bench share one throwaway data directory.
+    QTemporaryDir datos;
+    for (const char *v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(v, QDir(datos.path()).filePath(QString::fromLatin1(v)).toUtf8());
+    QCoreApplication::setOrganizationName(QStringLiteral("Vexto Dazir"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vexto Dazir"));
+    QCoreApplication app(argc, argv);
+
+    demo::DemoServer doble(demo::Options{.freePorts = false, .makeMedia = false});
+    if (!doble.start()) {
+        std::fprintf(stderr, "bench_catalog: the service double could not start (%s); stop scripts/run first\n",
+                     doble.errorString().c_str());
+        return 1;
+    }
+    doble.knobs().setLatency(std::chrono::milliseconds(150));
+    IdiomaVexto::establecer(QStringLiteral("es"));
+
+    QList<qint64> totales, propias;
+    for (int i = 0; i < 5; ++i) {
+        CatalogoGridStateRD estado;
+        pruebas::esperar(estado.cargarCatalogoTMDB());
+        const auto &m = estado.medicionPeliculas();
+        if (m.filasIniciales <= 0 || estado.filasPeliculas()[0].isEmpty()) {
+            std::fprintf(stderr, "bench_catalog: the movie rows did not load\n");
+            return 1;
+        }
+        totales << m.filasIniciales;
+        propias << m.filasIniciales - m.primerasPaginas - m.esperaPaginas;
+    }
+    std::printf("home_load_rows_0_6_at_150ms_median %lld ms\n", mediana(totales));
+    std::printf("home_load_client_share_median %lld ms\n", mediana(propias));
+    std::fflush(stdout);
+
+    // Sign in here so that the program starts on the home page.
+    const QVariantMap sesion = pruebas::resultado(VextoAuthService::iniciarSesion(
+        QString::fromLatin1(demo::kDemoEmail), QString::fromLatin1(demo::kDemoPassword)));
+    if (!sesion.value(QStringLiteral("autenticado")).toBool()) {
+        std::fprintf(stderr, "bench_catalog: sign-in with the double failed\n");
+        return 1;
+    }
+    doble.knobs().setLatency(std::chrono::milliseconds(0));
+    const qint64 rss = memoriaEnInicio(QDir(app.applicationDirPath()).filePath(QStringLiteral("../vexto-dazir")));
+    if (rss < 0)
+        return 1;
+    std::printf("rss_home_with_posters %.1f MB\n", rss / 1024.0);
+    return 0;
+}

@@ -1,0 +1,805 @@
+#include "catalog_state.h"
+
+#include "async.h"
+#include "clock.h"
+#include "history.h"
+#include "http.h"
+#include "identity.h"
+#include "language.h"
+#include "log.h"
+#include "my_list.h"
+#include "prefetch.h"
+#include "profiles.h"
+#include "store.h"
+#include "tmdb.h"
+#include "top10.h"
+#include "translation.h"
+#include "variante.h"
+
+#include <QElapsedTimer>
+#include <QtMath>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vexto {
+
+namespace {
+
+void registrar(const QString &texto) { log::line(QStringLiteral("[VEXTO CATALOGO] ") + texto); }
+
+// One row: its page addresses (written with "language=es-ES") and the genres
+// a result must have.
+struct DefinicionFila {
+    QStringList urls;
+    QSet<qint64> generos;
+};
+
+QStringList paginas(const QString &ruta, const QString &filtro, int cuantas)
+{
+    QStringList urls;
+    for (int p = 1; p <= cuantas; ++p)
+        urls << urlTmdb(ruta, (filtro.isEmpty() ? QString() : filtro + QLatin1Char('&')) + QStringLiteral("page=%1").arg(p));
+    return urls;
+}
+
+DefinicionFila porGenero(const QString &ruta, const QString &genero, QSet<qint64> requeridos, int cuantas)
+{
+    return {paginas(ruta, QStringLiteral("sort_by=popularity.desc&with_genres=") + genero, cuantas), std::move(requeridos)};
+}
+
+QList<DefinicionFila> filasDePeliculas()
+{
+    QList<DefinicionFila> filas{{paginas(QStringLiteral("/movie/now_playing"), {}, 2), {}},
+                                {paginas(QStringLiteral("/trending/movie/week"), {}, 2), {}}};
+    for (qint64 g : {28, 12, 878, 35, 16, 18, 80, 53, 27, 10749, 99, 10751})
+        filas << porGenero(QStringLiteral("/discover/movie"), QString::number(g), {g}, 3);
+    return filas;
+}
+
+QList<DefinicionFila> filasDeSeries()
+{
+    const QString ruta = QStringLiteral("/discover/tv");
+    QList<DefinicionFila> filas{{paginas(QStringLiteral("/tv/on_the_air"), {}, 2), {}},
+                                {paginas(QStringLiteral("/trending/tv/week"), {}, 2), {}},
+                                porGenero(ruta, QStringLiteral("10759"), {10759}, 2),
+                                porGenero(ruta, QStringLiteral("18"), {18}, 2),
+                                porGenero(ruta, QStringLiteral("35"), {35}, 2),
+                                porGenero(ruta, QStringLiteral("80%7C9648"), {80, 9648}, 3)};
+    for (qint64 g : {10765, 16, 99, 10751, 10764, 10768})
+        filas << porGenero(ruta, QString::number(g), {g}, 3);
+    return filas;
+}
+
+const char *const kTitulosPeliculas[] = {"NUEVOS ESTRENOS", "TENDENCIAS MUNDIALES", "ACCIÓN PURA", "AVENTURA ÉPICA",
+                                         "CIENCIA FICCIÓN", "COMEDIAS", "ANIMACIÓN", "DRAMAS", "CRIMEN", "SUSPENSO",
+                                         "TERROR", "ROMANCE", "DOCUMENTALES", "PARA TODA LA FAMILIA"};
+const char *const kTitulosSeries[] = {"NUEVOS ESTRENOS", "TENDENCIAS", "ACCIÓN Y AVENTURA", "DRAMAS", "COMEDIAS",
+                                      "CRIMEN Y MISTERIO", "CIENCIA FICCIÓN Y FANTASÍA", "ANIMACIÓN", "DOCUMENTALES",
+                                      "PARA TODA LA FAMILIA", "REALITY", "GUERRA Y POLÍTICA"};
+
+// A catalogue request; nothing on any failure.
+QCoro::Task<std::optional<HttpResponse>> cargarUrl(QString url)
+{
+    auto pedido = Http::get(uriTmdbVexto(url), {{"Accept", "application/json"}}, 12000);
+    HttpResponse r = co_await std::move(pedido);
+    if (r.error != HttpError::None)
+        co_return std::nullopt;
+    co_return r;
+}
+
+std::optional<QString> textoPresente(const Json &o, std::string_view clave)
+{
+    const Json *v = json::find(o, clave);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return json::textOf(*v);
+}
+
+std::optional<double> numero(const Json &o, std::string_view clave)
+{
+    const Json *v = json::find(o, clave);
+    if (!v || !json::isNumber(*v))
+        return std::nullopt;
+    return v->get<double>();
+}
+
+QString unDecimal(double v) { return QString::number(v, 'f', 1); }
+
+// Release year: release_date, else first_air_date, when 4 characters or more.
+QString anioDe(const Json &r)
+{
+    QString fecha = textoPresente(r, "release_date").value_or(QString());
+    if (!json::find(r, "release_date") || json::find(r, "release_date")->is_null())
+        fecha = textoPresente(r, "first_air_date").value_or(QString());
+    return fecha.size() >= 4 ? fecha.left(4) : QString();
+}
+
+QVariantMap comoMapa(const Json &registro) { return jsonAVariant(registro).toMap(); }
+
+} // namespace
+
+// ---- construction ---------------------------------------------------------------
+
+CatalogoGridStateRD::CatalogoGridStateRD(QObject *parent) : QObject(parent)
+{
+    m_idiomaCatalogo = idiomaActualVexto();
+    reconstruir();
+}
+
+CatalogoGridStateRD::~CatalogoGridStateRD()
+{
+    for (const auto &c : m_suscripciones)
+        QObject::disconnect(c);
+}
+
+void CatalogoGridStateRD::iniciar()
+{
+    if (m_iniciado)
+        return;
+    m_iniciado = true;
+    m_idiomaCatalogo = idiomaActualVexto();
+    m_suscripciones << connect(revisionPerfilesVextoNotifier(), &RevisionPerfilesVexto::valorChanged, this,
+                               [this] { refrescarDatosDelPerfil(); });
+    m_suscripciones << connect(IdiomaVexto::idiomaAplicacionVextoNotifier(), &IdiomaVexto::codigoChanged, this,
+                               [this] { recargarPorIdioma(); });
+    // My List and the history change from other screens too (toggles, playback).
+    m_suscripciones << connect(MiListaVexto::instancia(), &MiListaVexto::cambiado, this, [this] { reconstruir(); });
+    m_suscripciones << connect(HistorialVexto::instancia(), &HistorialVexto::cambiado, this, [this] { reconstruir(); });
+    startDetached(cargarCatalogoTMDB(), registrar);
+    startDetached(cargarCatalogoSeriesTMDB(), registrar);
+    startDetached(cargarTopGeneralUSA(), registrar);
+}
+
+// ---- loading rows -----------------------------------------------------------------
+
+namespace {
+
+// Builds one row from its first page and, while it is short, its further pages.
+// The id set and the all-titles list are the kind's shared ones. Returns
+// nullopt when the state went away during a request.
+QCoro::Task<std::optional<QList<Json>>> procesarFila(QPointer<QObject> vivo, const DefinicionFila *fila,
+                                                      std::optional<HttpResponse> primera, QString tipo,
+                                                      QSet<qint64> *ids, QList<Json> *todas, qint64 *espera)
+{
+    QList<Json> resultado;
+    auto agregarRespuesta = [&](const std::optional<HttpResponse> &r) {
+        if (!r || r->status != 200)
+            return;
+        for (Json &registro : registrosDeLista(json::decodeObjectOrEmpty(r->body), tipo, true)) {
+            if (!fila->generos.isEmpty()) {
+                bool tiene = false;
+                if (const Json *generos = json::find(registro, "genre_ids"); generos && generos->is_array())
+                    for (const Json &g : *generos)
+                        if (const auto n = json::truncToInt(g); n && fila->generos.contains(*n))
+                            tiene = true;
+                if (!tiene)
+                    continue;
+            }
+            const qint64 id = *json::truncToInt(registro["id"]);
+            if (ids->contains(id))
+                continue;
+            ids->insert(id);
+            todas->append(registro);
+            resultado.append(std::move(registro));
+            if (resultado.size() >= CatalogoGridStateRD::kMaxFila)
+                return;
+        }
+    };
+    agregarRespuesta(primera);
+    for (int p = 1; p < fila->urls.size() && resultado.size() < CatalogoGridStateRD::kMaxFila; ++p) {
+        QElapsedTimer reloj;
+        reloj.start();
+        auto pedido = cargarUrl(fila->urls[p]);
+        const std::optional<HttpResponse> r = co_await std::move(pedido);
+        if (!vivo)
+            co_return std::nullopt;
+        if (espera)
+            *espera += reloj.elapsed();
+        agregarRespuesta(r);
+    }
+    co_return resultado;
+}
+
+// Every first page at once.
+QCoro::Task<std::vector<std::optional<HttpResponse>>> primerasPaginas(const QList<DefinicionFila> &filas)
+{
+    std::vector<QCoro::Task<std::optional<HttpResponse>>> tareas;
+    for (const DefinicionFila &f : filas)
+        tareas.push_back(cargarUrl(f.urls.constFirst()));
+    std::vector<std::optional<HttpResponse>> respuestas;
+    for (auto &t : tareas)
+        respuestas.push_back(co_await std::move(t));
+    co_return respuestas;
+}
+
+} // namespace
+
+QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
+{
+    QPointer<CatalogoGridStateRD> self(this);
+    try {
+        m_idsPeliculas.clear();
+        m_todasPeliculas.clear();
+        QElapsedTimer reloj;
+        reloj.start();
+        m_medicion = {};
+        const QList<DefinicionFila> filas = filasDePeliculas();
+        auto burst = primerasPaginas(filas);
+        const auto primeras = co_await std::move(burst);
+        if (!self)
+            co_return;
+        m_medicion.primerasPaginas = reloj.elapsed();
+        for (int mitad = 0; mitad < 2; ++mitad) {
+            const int desde = mitad == 0 ? 0 : 7;
+            const int hasta = mitad == 0 ? 7 : kFilasPeliculas;
+            QList<QList<Json>> nuevas;
+            for (int i = desde; i < hasta; ++i) {
+                auto tarea = procesarFila(QPointer<QObject>(this), &filas[i], primeras[size_t(i)], QStringLiteral("movie"),
+                                          &m_idsPeliculas, &m_todasPeliculas, mitad == 0 ? &m_medicion.esperaPaginas : nullptr);
+                const auto fila = co_await std::move(tarea);
+                if (!self || !fila)
+                    co_return;
+                nuevas << *fila;
+            }
+            for (int i = desde; i < hasta; ++i)
+                m_filasPeliculas[size_t(i)] = nuevas[i - desde];
+            if (mitad == 0) {
+                m_cargandoPeliculas = false;
+                m_errorPeliculas = m_filasPeliculas[0].isEmpty() && m_filasPeliculas[1].isEmpty();
+                reconstruir();
+                m_medicion.filasIniciales = reloj.elapsed();
+                registrar(QStringLiteral("filas 0-6 publicadas a los %1 ms (primeras páginas a los %2 ms)")
+                              .arg(m_medicion.filasIniciales)
+                              .arg(m_medicion.primerasPaginas));
+                startDetached(completarPeliculasDelHistorial(), registrar);
+            } else {
+                reconstruir();
+            }
+        }
+    } catch (const std::exception &e) {
+        registrar(QStringLiteral("películas: ") + QString::fromUtf8(e.what()));
+        if (self) {
+            m_cargandoPeliculas = false;
+            m_errorPeliculas = m_filasPeliculas[0].isEmpty() && m_filasPeliculas[1].isEmpty();
+            reconstruir();
+        }
+    }
+}
+
+QCoro::Task<> CatalogoGridStateRD::cargarCatalogoSeriesTMDB()
+{
+    if (m_cargandoSeries)
+        co_return;
+    QPointer<CatalogoGridStateRD> self(this);
+    m_cargandoSeries = true;
+    m_errorSeries = false;
+    reconstruir();
+    auto marcar = [this] {
+        m_seriesCargadas = !m_todasSeries.isEmpty();
+        m_errorSeries = !m_seriesCargadas;
+    };
+    try {
+        m_idsSeries.clear();
+        m_todasSeries.clear();
+        const QList<DefinicionFila> filas = filasDeSeries();
+        auto burst = primerasPaginas(filas);
+        const auto primeras = co_await std::move(burst);
+        if (!self)
+            co_return;
+        for (int mitad = 0; mitad < 2; ++mitad) {
+            const int desde = mitad == 0 ? 0 : 7;
+            const int hasta = mitad == 0 ? 7 : kFilasSeries;
+            QList<QList<Json>> nuevas;
+            for (int i = desde; i < hasta; ++i) {
+                auto tarea = procesarFila(QPointer<QObject>(this), &filas[i], primeras[size_t(i)], QStringLiteral("tv"), &m_idsSeries,
+                                          &m_todasSeries, nullptr);
+                const auto fila = co_await std::move(tarea);
+                if (!self || !fila)
+                    co_return;
+                nuevas << *fila;
+            }
+            for (int i = desde; i < hasta; ++i)
+                m_filasSeries[size_t(i)] = nuevas[i - desde];
+            marcar();
+            if (mitad == 1)
+                m_cargandoSeries = false;
+            reconstruir();
+        }
+    } catch (const std::exception &e) {
+        registrar(QStringLiteral("series: ") + QString::fromUtf8(e.what()));
+        if (self) {
+            m_cargandoSeries = false;
+            marcar();
+            reconstruir();
+        }
+    }
+}
+
+QList<Json> CatalogoGridStateRD::mezclarContenido(const QList<Json> &a, const QList<Json> &b)
+{
+    QList<Json> resultado;
+    QSet<QString> claves;
+    auto tomar = [&](const Json &r) {
+        const auto clave = claveContenido(r);
+        if (clave && !claves.contains(*clave)) {
+            claves.insert(*clave);
+            resultado.append(r);
+        }
+    };
+    qsizetype j = 0;
+    qsizetype i = 0;
+    while (resultado.size() < kMaxFila && (j < a.size() || i < b.size())) {
+        if (j < a.size())
+            tomar(a[j++]);
+        if (resultado.size() >= kMaxFila)
+            break;
+        if (i < b.size())
+            tomar(b[i++]);
+    }
+    return resultado;
+}
+
+// ---- history completion ------------------------------------------------------------
+
+QCoro::Task<> CatalogoGridStateRD::completarPeliculasDelHistorial()
+{
+    QPointer<CatalogoGridStateRD> self(this);
+    const auto &progreso = historialProgresoGlobal();
+    if (progreso.isEmpty())
+        co_return;
+    const std::optional<QString> perfil = HistorialProgresoService::idDatosActual();
+
+    std::map<qint64, Json> conocidos;
+    auto conocer = [&conocidos](const Json &r) {
+        const Json *id = json::find(r, "id");
+        if (!r.is_object() || !id || !json::isNumber(*id) || esSerie(r))
+            return;
+        conocidos[*json::truncToInt(*id)] = r;
+    };
+    for (const Json &r : m_todasPeliculas)
+        conocer(r);
+    for (const Json &r : miListaGlobal())
+        conocer(r);
+
+    QList<Json> encontrados;
+    QList<qint64> porPedir;
+    for (qint64 id : progreso.keys()) {
+        if (id <= 0 || peliculasHistorialGlobal().contains(id))
+            continue;
+        if (auto it = conocidos.find(id); it != conocidos.end())
+            encontrados << it->second;
+        else
+            porPedir << id;
+    }
+
+    std::vector<QCoro::Task<std::optional<Json>>> tareas;
+    for (qint64 id : porPedir) {
+        tareas.push_back([](qint64 id) -> QCoro::Task<std::optional<Json>> {
+            auto pedido = Http::get(uriTmdbVexto(urlDetallesPeliculaTmdb(id)), {{"Accept", "application/json"}}, 8000);
+            const HttpResponse r = co_await std::move(pedido);
+            if (r.error != HttpError::None || r.status != 200)
+                co_return std::nullopt;
+            const Json cuerpo = json::decodeOrNull(r.body);
+            if (!cuerpo.is_object())
+                co_return std::nullopt;
+            co_return cuerpo;
+        }(id));
+    }
+    for (auto &t : tareas) {
+        std::optional<Json> r = co_await std::move(t);
+        if (r)
+            encontrados << std::move(*r);
+    }
+    if (HistorialProgresoService::idDatosActual() != perfil)
+        co_return;  // another profile's history by now
+    if (!encontrados.isEmpty()) {
+        auto registro = HistorialProgresoService::registrarPeliculas(encontrados);
+        co_await std::move(registro);
+    }
+    if (self)
+        self->reconstruir();
+}
+
+// ---- top 10 ------------------------------------------------------------------------
+
+QCoro::Task<> CatalogoGridStateRD::cargarTopGeneralUSA()
+{
+    QPointer<CatalogoGridStateRD> self(this);
+    const QString idioma = idiomaActualVexto();
+    const QString claveCache = top10::claveCache(idioma);
+    const QString claveFecha = top10::claveFecha(idioma);
+    KeyValueStore &almacen = KeyValueStore::instance();
+
+    const Json cache = json::decodeOrNull(almacen.getString(claveCache).value_or(QString()));
+    if (cache.is_object()) {
+        const Json *movies = json::find(cache, "movies");
+        const Json *series = json::find(cache, "series");
+        QList<Json> peliculas, listaSeries;
+        if (movies && movies->is_array())
+            for (const Json &r : *movies)
+                peliculas << r;
+        if (series && series->is_array())
+            for (const Json &r : *series)
+                listaSeries << r;
+        if (!peliculas.isEmpty() || !listaSeries.isEmpty()) {
+            m_topPeliculas = peliculas;
+            m_topSeries = listaSeries;
+            reconstruir();
+        }
+    }
+    const qint64 fecha = almacen.getInt(claveFecha).value_or(0);
+    const bool vieja = Clock::instance().epochMs() - fecha >= top10::kVigenciaMs;
+    if (!vieja && !m_topPeliculas.isEmpty() && !m_topSeries.isEmpty())
+        co_return;
+
+    try {
+        auto chartPeliculas = top10::solicitarTopJustWatch(QStringLiteral("DAZIR"));
+        auto chartSeries = top10::solicitarTopJustWatch(QStringLiteral("SHOW"));
+        const QList<Json> entradasPeliculas = co_await std::move(chartPeliculas);
+        const QList<Json> entradasSeries = co_await std::move(chartSeries);
+        auto resolverPeliculas = top10::resolverTopGeneralEnTmdb(entradasPeliculas, false);
+        auto resolverSeries = top10::resolverTopGeneralEnTmdb(entradasSeries, true);
+        const QList<Json> peliculas = co_await std::move(resolverPeliculas);
+        const QList<Json> series = co_await std::move(resolverSeries);
+        if (peliculas.isEmpty() || series.isEmpty())
+            co_return;
+        Json guardado{{"movies", Json::array()}, {"series", Json::array()}};
+        for (const Json &r : peliculas)
+            guardado["movies"].push_back(r);
+        for (const Json &r : series)
+            guardado["series"].push_back(r);
+        almacen.setString(claveCache, json::dump(guardado));
+        almacen.setInt(claveFecha, Clock::instance().epochMs());
+        if (self) {
+            self->m_topPeliculas = peliculas;
+            self->m_topSeries = series;
+            self->reconstruir();
+        }
+    } catch (const std::exception &e) {
+        registrar(QStringLiteral("top 10: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- changes from outside ------------------------------------------------------------
+
+void CatalogoGridStateRD::recargarPorIdioma()
+{
+    const QString idioma = idiomaActualVexto();
+    if (idioma == m_idiomaCatalogo)
+        return;
+    m_idiomaCatalogo = idioma;
+    m_cargandoPeliculas = true;
+    m_errorPeliculas = false;
+    m_cargandoSeries = false;
+    m_seriesCargadas = false;
+    m_errorSeries = false;
+    m_topPeliculas.clear();
+    m_topSeries.clear();
+    reconstruir();
+    startDetached(cargarCatalogoTMDB(), registrar);
+    startDetached(cargarCatalogoSeriesTMDB(), registrar);
+    startDetached(cargarTopGeneralUSA(), registrar);
+}
+
+void CatalogoGridStateRD::refrescarDatosDelPerfil()
+{
+    reconstruir();
+    startDetached(completarPeliculasDelHistorial(), registrar);
+}
+
+void CatalogoGridStateRD::reintentarPeliculas()
+{
+    m_cargandoPeliculas = true;
+    m_errorPeliculas = false;
+    reconstruir();
+    startDetached(cargarCatalogoTMDB(), registrar);
+}
+
+void CatalogoGridStateRD::reintentarSeries() { startDetached(cargarCatalogoSeriesTMDB(), registrar); }
+
+void CatalogoGridStateRD::mostrarSeccion(const QVariant &nombre)
+{
+    const QString n = nombre.toString().trimmed().toUpper();
+    QString seleccion = QStringLiteral("INICIO");
+    if (n == QStringLiteral("PELÍCULAS") || n == QLatin1String("PELICULAS"))
+        seleccion = QStringLiteral("PELÍCULAS");
+    else if (n == QLatin1String("SERIES"))
+        seleccion = QStringLiteral("SERIES");
+    else if (n == QLatin1String("MI LISTA") || n == QLatin1String("MY LIST"))
+        seleccion = QStringLiteral("MI LISTA");
+    if (seleccion != m_seccionActual) {
+        m_seccionActual = seleccion;
+        reconstruir();
+    }
+    if (seleccion == QLatin1String("SERIES") && !m_seriesCargadas && !m_cargandoSeries)
+        startDetached(cargarCatalogoSeriesTMDB(), registrar);
+}
+
+void CatalogoGridStateRD::mostrarInicio()
+{
+    if (m_seccionActual != QLatin1String("INICIO")) {
+        m_seccionActual = QStringLiteral("INICIO");
+        reconstruir();
+    }
+    if (!m_seriesCargadas && !m_cargandoSeries)
+        startDetached(cargarCatalogoSeriesTMDB(), registrar);
+    // After the page switch has been drawn.
+    QPointer<CatalogoGridStateRD> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] { if (self) Q_EMIT self->subirAlInicio(duracionSubida(self->m_desplazamientoInicio)); },
+        Qt::QueuedConnection);
+}
+
+int CatalogoGridStateRD::duracionSubida(double offset)
+{
+    return std::clamp(int(std::lround(offset / 10.0 + 280.0)), 320, 620);
+}
+
+int CatalogoGridStateRD::columnasMiLista(double ancho) { return std::clamp(int(ancho / 210.0), 4, 9); }
+
+QString CatalogoGridStateRD::iconoSeccion(const QString &titulo)
+{
+    if (titulo.contains(QLatin1String("ESTRENOS")))
+        return QStringLiteral("sparkle");
+    if (titulo.contains(QLatin1String("TENDENCIAS")))
+        return QStringLiteral("trending");
+    if (titulo.contains(QStringLiteral("ACCIÓN")))
+        return QStringLiteral("bolt");
+    if (titulo.contains(QLatin1String("TERROR")))
+        return QStringLiteral("moon");
+    if (titulo.contains(QLatin1String("COMEDIA")))
+        return QStringLiteral("smile");
+    return QStringLiteral("film");
+}
+
+// ---- opening titles -----------------------------------------------------------------------
+
+void CatalogoGridStateRD::abrirDetalle(const QVariant &valor, bool reproducirDirecto)
+{
+    const Json registro = variantAJson(valor);
+    if (!registro.is_object())
+        return;
+    const bool serie = esSerie(registro);
+    if (!serie)
+        FuentesPeliculasVexto::precalentarFuentesPelicula(registro);
+    QVariant temporada, episodio;
+    if (serie) {
+        if (const Json *t = json::find(registro, "__season_number"); t && json::isNumber(*t))
+            temporada = qlonglong(*json::truncToInt(*t));
+        if (const Json *e = json::find(registro, "__episode_number"); e && json::isNumber(*e))
+            episodio = qlonglong(*json::truncToInt(*e));
+    }
+    Q_EMIT detalleSolicitado(comoMapa(registro), serie, temporada, episodio, reproducirDirecto);
+}
+
+void CatalogoGridStateRD::detalleCerrado()
+{
+    reconstruir();
+    startDetached(completarPeliculasDelHistorial(), registrar);
+}
+
+// ---- what the screen draws ------------------------------------------------------------------
+
+QVariantMap CatalogoGridStateRD::datosHero(const Json &registro, bool esSerieForzada)
+{
+    const bool serie = esSerieForzada || esSerie(registro);
+    const Json *poster = json::find(registro, "poster_path");
+    QString imagen = imagenTmdb(poster ? *poster : Json(), QStringLiteral("w1280"));
+    if (imagen.isEmpty()) {
+        const Json *fondo = json::find(registro, "backdrop_path");
+        imagen = imagenTmdb(fondo ? *fondo : Json(), QStringLiteral("w1280"));
+    }
+    const std::optional<double> voto = numero(registro, "vote_average");
+    const bool conVoto = voto && *voto > 0;
+
+    QString insignia;
+    if (const Json *rango = json::find(registro, "__top_rank"); rango && json::isNumber(*rango))
+        insignia = QStringLiteral("TOP %1 • EE. UU.").arg(*json::truncToInt(*rango), 2, 10, QLatin1Char('0'));
+    else
+        insignia = traducirTextoVexto(serie ? QStringLiteral("SERIE DESTACADA") : QStringLiteral("PELÍCULA DESTACADA"));
+
+    QString titulo = QStringLiteral("Exclusivo");
+    for (const char *clave : {"__top_title", "name", "title"}) {
+        if (const auto t = textoPresente(registro, clave)) {
+            titulo = *t;
+            break;
+        }
+    }
+
+    QStringList hechos;
+    const QString anio = anioDe(registro);
+    if (!anio.isEmpty() || conVoto) {
+        if (!anio.isEmpty())
+            hechos << anio;
+        hechos << traducirTextoVexto(serie ? QStringLiteral("SERIE") : QStringLiteral("PELÍCULA"));
+        if (conVoto)
+            hechos << QStringLiteral("★ ") + unDecimal(*voto);
+    }
+    return {{QStringLiteral("registro"), comoMapa(registro)},
+            {QStringLiteral("imagen"), imagen},
+            {QStringLiteral("chip"), conVoto ? QStringLiteral("★ ") + unDecimal(*voto) : QStringLiteral("VEXTO")},
+            {QStringLiteral("insignia"), insignia},
+            {QStringLiteral("titulo"), titulo},
+            {QStringLiteral("hechos"), hechos.join(QStringLiteral("  •  "))},
+            {QStringLiteral("sinopsis"), textoPresente(registro, "overview").value_or(QString()).trimmed()},
+            {QStringLiteral("esSerie"), serie}};
+}
+
+QVariantMap CatalogoGridStateRD::datosTarjeta(const Json &registro, bool esSerieForzada)
+{
+    const std::optional<double> voto = numero(registro, "vote_average");
+    QString titulo = QStringLiteral("Sin título");
+    for (const char *clave : {"title", "name"}) {
+        if (const auto t = textoPresente(registro, clave)) {
+            titulo = *t;
+            break;
+        }
+    }
+    const Json *poster = json::find(registro, "poster_path");
+    return {{QStringLiteral("registro"), comoMapa(registro)},
+            {QStringLiteral("imagen"), imagenTmdb(poster ? *poster : Json(), QStringLiteral("w500"))},
+            {QStringLiteral("calificacion"), voto && *voto > 0 ? unDecimal(*voto) : QStringLiteral("—")},
+            {QStringLiteral("titulo"), titulo},
+            {QStringLiteral("esSerie"), esSerieForzada || esSerie(registro)}};
+}
+
+QVariantMap CatalogoGridStateRD::datosTop(const Json &registro, int posicion)
+{
+    qint64 rango = posicion + 1;
+    if (const Json *r = json::find(registro, "__top_rank"); r && json::isNumber(*r))
+        rango = *json::truncToInt(*r);
+    QString imagen = textoPresente(registro, "__top_image_url").value_or(QString()).trimmed();
+    if (imagen.isEmpty()) {
+        const Json *poster = json::find(registro, "poster_path");
+        imagen = imagenTmdb(poster ? *poster : Json(), QStringLiteral("w500"));
+    }
+    if (imagen.isEmpty()) {
+        const Json *fondo = json::find(registro, "backdrop_path");
+        imagen = imagenTmdb(fondo ? *fondo : Json(), QStringLiteral("w780"));
+    }
+    return {{QStringLiteral("registro"), comoMapa(registro)},
+            {QStringLiteral("rango"), rango},
+            {QStringLiteral("imagen"), imagen},
+            {QStringLiteral("margenImagen"), rango >= 10 || rango <= -10 ? 84 : 56}};
+}
+
+QVariantList CatalogoGridStateRD::seccionFila(const QString &titulo, const QList<Json> &lista, bool esSerie) const
+{
+    if (lista.isEmpty())
+        return {};
+    QVariantList tarjetas;
+    for (const Json &r : lista)
+        tarjetas << datosTarjeta(r, esSerie);
+    return {QVariantMap{{QStringLiteral("titulo"), titulo},
+                        {QStringLiteral("icono"), iconoSeccion(titulo)},
+                        {QStringLiteral("tipo"), QStringLiteral("fila")},
+                        {QStringLiteral("esSerie"), esSerie},
+                        {QStringLiteral("tarjetas"), tarjetas}}};
+}
+
+namespace {
+
+QVariantList seccionTop(const QString &titulo, const QList<Json> &lista)
+{
+    if (lista.isEmpty())
+        return {};
+    QVariantList items;
+    for (int i = 0; i < lista.size() && i < 10; ++i)
+        items << CatalogoGridStateRD::datosTop(lista[i], i);
+    return {QVariantMap{{QStringLiteral("titulo"), titulo},
+                        {QStringLiteral("icono"), QStringLiteral("premium")},
+                        {QStringLiteral("tipo"), QStringLiteral("top10")},
+                        {QStringLiteral("esSerie"), false},
+                        {QStringLiteral("tarjetas"), items}}};
+}
+
+} // namespace
+
+QVariantList CatalogoGridStateRD::continuarViendo(const QString &tipo) const
+{
+    const auto &progreso = historialProgresoGlobal();
+    if (progreso.isEmpty())
+        return {};
+    std::map<qint64, Json> candidatos;
+    for (const QList<Json> *lista : {&m_todasPeliculas, &m_todasSeries, &miListaGlobal()}) {
+        for (const Json &r : *lista) {
+            const auto id = idProgresoContenido(r);
+            if (!id || (!tipo.isEmpty() && tipoContenido(r) != tipo))
+                continue;
+            candidatos[*id] = r;
+        }
+    }
+    QVariantList tarjetas;
+    for (qint64 id : progreso.keys()) {
+        Json registro;
+        if (const Json *guardado = peliculasHistorialGlobal().find(id))
+            registro = *guardado;
+        else if (auto it = candidatos.find(id); it != candidatos.end())
+            registro = it->second;
+        else
+            continue;
+        if (!tipo.isEmpty() && tipoContenido(registro) != tipo)
+            continue;
+        const Json *fondo = json::find(registro, "backdrop_path");
+        QString imagen = imagenTmdb(fondo ? *fondo : Json(), QStringLiteral("w780"));
+        if (imagen.isEmpty()) {
+            const Json *poster = json::find(registro, "poster_path");
+            imagen = imagenTmdb(poster ? *poster : Json(), QStringLiteral("w780"));
+        }
+        QString titulo = QStringLiteral("Sin título");
+        for (const char *clave : {"title", "name"})
+            if (const auto t = textoPresente(registro, clave)) {
+                titulo = *t;
+                break;
+            }
+        const double fraccion = std::clamp(double(progreso.at(id)) / 7'200'000.0, 0.0, 1.0);
+        tarjetas << QVariantMap{{QStringLiteral("registro"), comoMapa(registro)},
+                                {QStringLiteral("imagen"), imagen},
+                                {QStringLiteral("titulo"), titulo},
+                                {QStringLiteral("fraccion"), fraccion},
+                                {QStringLiteral("idProgreso"), id}};
+    }
+    return tarjetas;
+}
+
+void CatalogoGridStateRD::reconstruir()
+{
+    const auto &p = m_filasPeliculas;
+    const auto &s = m_filasSeries;
+    auto mix = mezclarContenido;
+
+    QVariantList inicio;
+    inicio << seccionTop(QStringLiteral("TOP 10 PELÍCULAS EN ESTADOS UNIDOS"), m_topPeliculas);
+    inicio << seccionFila(QStringLiteral("NUEVOS ESTRENOS"), mix(p[0], s[0]), false);
+    inicio << seccionFila(QStringLiteral("TENDENCIAS DEL MOMENTO"), mix(p[1], s[1]), false);
+    inicio << seccionFila(QStringLiteral("ACCIÓN Y AVENTURA"), mix(p[2] + p[3], s[2]), false);
+    inicio << seccionTop(QStringLiteral("TOP 10 SERIES EN ESTADOS UNIDOS"), m_topSeries);
+    inicio << seccionFila(QStringLiteral("CIENCIA FICCIÓN Y FANTASÍA"), mix(p[4], s[6]), false);
+    inicio << seccionFila(QStringLiteral("COMEDIAS"), mix(p[5], s[4]), false);
+    inicio << seccionFila(QStringLiteral("DRAMAS Y CRIMEN"), mix(p[7] + p[8], s[3] + s[5]), false);
+    inicio << seccionFila(QStringLiteral("TERROR Y MISTERIO"), mix(p[10], s[5]), false);
+    inicio << seccionFila(QStringLiteral("ANIMACIÓN Y FAMILIA"), mix(p[6] + p[13], s[7] + s[9]), false);
+    inicio << seccionFila(QStringLiteral("ROMANCE Y DRAMA"), mix(p[11] + p[7], s[3]), false);
+    inicio << seccionFila(QStringLiteral("DOCUMENTALES"), mix(p[12], s[8]), false);
+    m_seccionesInicio = inicio;
+
+    QVariantList peliculas;
+    for (int i = 0; i < kFilasPeliculas; ++i)
+        peliculas << seccionFila(QString::fromUtf8(kTitulosPeliculas[i]), p[size_t(i)], false);
+    m_seccionesPeliculas = peliculas;
+
+    QVariantList series;
+    for (int i = 0; i < kFilasSeries; ++i)
+        series << seccionFila(QString::fromUtf8(kTitulosSeries[i]), s[size_t(i)], true);
+    m_seccionesSeries = series;
+
+    auto hero = [](const QList<Json> &a, const QList<Json> &b, bool esSerie) -> QVariant {
+        if (!a.isEmpty())
+            return datosHero(a.constFirst(), esSerie);
+        if (!b.isEmpty())
+            return datosHero(b.constFirst(), esSerie);
+        return QVariant();
+    };
+    m_heroInicio = hero(m_topPeliculas, s[1], false);
+    m_heroPeliculas = hero(p[0], p[1], false);
+    m_heroSeries = hero(s[0], s[1], true);
+
+    m_continuarInicio = continuarViendo({});
+    m_continuarPeliculas = continuarViendo(QStringLiteral("movie"));
+    m_continuarSeries = continuarViendo(QStringLiteral("tv"));
+
+    QVariantList celdas;
+    for (const Json &r : miListaGlobal()) {
+        const Json *poster = json::find(r, "poster_path");
+        celdas << QVariantMap{{QStringLiteral("registro"), comoMapa(r)},
+                              {QStringLiteral("imagen"), imagenTmdb(poster ? *poster : Json(), QStringLiteral("w500"))}};
+    }
+    m_miLista = celdas;
+
+    ++m_revision;
+    Q_EMIT cambiado();
+}
+
+} // namespace vexto

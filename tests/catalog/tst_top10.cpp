@@ -1,0 +1,229 @@
+// The US top-10: chart answers read into entries, the title-and-year score,
+// and the six-hour cache per language.
+
+#include "catalog_state.h"
+#include "clock.h"
+#include "language.h"
+#include "servicio_falso.h"
+#include "top10.h"
+
+#include <QtTest>
+
+using namespace vexto;
+using namespace vexto::pruebas;
+
+namespace {
+
+Json arista(const Json &rango, const Json &titulo, const Json &poster, const Json &anio)
+{
+    Json e{{"node", {{"__typename", "Movie"}, {"content", {{"title", titulo}, {"posterUrl", poster}, {"originalReleaseYear", anio}}}}}};
+    if (!rango.is_null())
+        e["streamingChartInfo"] = {{"rank", rango}};
+    return e;
+}
+
+Json grafico(const std::vector<Json> &aristas)
+{
+    Json edges = Json::array();
+    for (const Json &a : aristas)
+        edges.push_back(a);
+    return Json{{"data", {{"streamingCharts", {{"edges", edges}}}}}};
+}
+
+// The charts service: one movie and one series; TMDB search finds each.
+std::optional<Respuesta> servicios(const httplib::Request &req, bool seriesVacias)
+{
+    if (req.path == "/graphql") {
+        const Json cuerpo = Json::parse(req.body, nullptr, false);
+        const bool show = cuerpo["variables"]["filter"]["objectType"] == "SHOW";
+        if (show && seriesVacias)
+            return json200(grafico({}));
+        return json200(grafico({arista(1, show ? "The Office" : "Amélie", "/poster/1/{profile}/a.{format}", 2001)}));
+    }
+    if (req.path == "/3/search/movie")
+        return json200({{"results", {{{"id", 194}, {"title", "Amelie"}, {"release_date", "2001-04-25"}}}}});
+    if (req.path == "/3/search/tv")
+        return json200({{"results", {{{"id", 2316}, {"name", "The Office (US)"}, {"first_air_date", "2001-03-24"}}}}});
+    return std::nullopt;
+}
+
+} // namespace
+
+class Top10Test : public QObject
+{
+    Q_OBJECT
+
+    ServicioFalso m_servicio;
+    std::unique_ptr<EntornoFuentes> m_entorno;
+    std::unique_ptr<VirtualClock> m_reloj;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_servicio.start()); }
+
+    void init()
+    {
+        m_entorno = std::make_unique<EntornoFuentes>(m_servicio);
+        Settings::current().justWatchGraphqlUrl = m_servicio.web(QStringLiteral("/graphql"));
+        Settings::current().justWatchImageBase = QStringLiteral("https://images.example/");
+        IdiomaVexto::establecer(QStringLiteral("es"));
+        m_reloj = std::make_unique<VirtualClock>();
+        Clock::setInstance(m_reloj.get());
+        m_servicio.generar([](const httplib::Request &r) { return servicios(r, false); });
+    }
+
+    void cleanup()
+    {
+        Clock::setInstance(nullptr);
+        m_reloj.reset();
+        m_entorno.reset();
+    }
+
+    void normalisation_data()
+    {
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("normal");
+        QTest::newRow("accents") << "Amélie" << "amelie";
+        QTest::newRow("punctuation runs") << "  The Office (US)!! " << "the office us";
+        QTest::newRow("ñ and ü") << "Niño Pingüino: 2" << "nino pinguino 2";
+    }
+
+    void normalisation()
+    {
+        QFETCH(QString, titulo);
+        QTEST(top10::normalizarTituloTop(titulo), "normal");
+    }
+
+    void scores_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<Json>("anio");
+        QTest::addColumn<bool>("esSerie");
+        QTest::addColumn<Json>("resultados");
+        QTest::addColumn<int>("puntos");   // -100: no candidate at all
+        QTest::addColumn<bool>("elegido");
+
+        QTest::newRow("accent-insensitive exact, same year") << "Amélie" << Json(2001) << false
+            << Json::array({{{"title", "Amelie"}, {"release_date", "2001-04-25"}}}) << 125 << true;
+        QTest::newRow("exact, far year") << "Dune" << Json(1984) << false
+            << Json::array({{{"title", "Dune"}, {"release_date", "2021-09-15"}}}) << 88 << true;
+        QTest::newRow("containment, same year") << "The Office" << Json(2005) << true
+            << Json::array({{{"name", "The Office (US)"}, {"first_air_date", "2005-03-24"}}}) << 70 << true;
+        QTest::newRow("containment, one year off") << "The Office" << Json("2004") << true
+            << Json::array({{{"name", "x"}, {"original_name", "The Office (US)"}, {"first_air_date", "2005-03-24"}}}) << 53 << true;
+        QTest::newRow("containment, no year") << "The Office" << Json() << true
+            << Json::array({{{"name", "The Office (US)"}}}) << 45 << true;
+        QTest::newRow("short query, no containment") << "Up" << Json(2009) << false
+            << Json::array({{{"title", "Up in the Air"}, {"release_date", "2009-12-04"}}}) << 25 << false;
+        QTest::newRow("year 1799 still scores") << "Old" << Json(1799) << false
+            << Json::array({{{"title", "Old"}, {"release_date", "1799-01-01"}}}) << 125 << true;
+        QTest::newRow("year text not a whole number") << "Dune" << Json("2021.0") << false
+            << Json::array({{{"title", "Dune"}, {"release_date", "2021-09-15"}}}) << 100 << true;
+        QTest::newRow("no results") << "Dune" << Json(2021) << false << Json::array() << -100 << false;
+    }
+
+    void scores()
+    {
+        QFETCH(QString, query);
+        QFETCH(Json, anio);
+        QFETCH(bool, esSerie);
+        QFETCH(Json, resultados);
+        QFETCH(int, puntos);
+        const top10::Candidato c = top10::mejorCandidato(query, top10::anioDeEntrada(anio), esSerie, resultados);
+        QCOMPARE(c.puntuacion.value_or(-100), puntos);
+        QTEST(c.elegido.has_value(), "elegido");
+    }
+
+    void earlierResultWinsTies()
+    {
+        const Json resultados = Json::array({{{"id", 1}, {"title", "Dune"}}, {{"id", 2}, {"title", "Dune"}}});
+        QCOMPARE((*top10::mejorCandidato(QStringLiteral("Dune"), std::nullopt, false, resultados).elegido)["id"], Json(1));
+    }
+
+    void chartEntries()
+    {
+        const Json cuerpo = grafico({arista(nullptr, "  Primera ", "/poster/123/{profile}/x.{format}", 2020),
+                                     arista(7, "", "/p.jpg", 2020),             // no title: skipped
+                                     Json("no es un objeto"),
+                                     arista(nullptr, "Segunda", nullptr, "2019"),
+                                     arista(4.9, "Tercera", "https://cdn.example/p.jpg", nullptr)});
+        const QList<Json> e = top10::entradasDeRespuesta(cuerpo);
+        QCOMPARE(e.size(), 3);
+        QCOMPARE(e[0]["rank"], Json(1));
+        QCOMPARE(e[0]["title"], Json("Primera"));
+        QCOMPARE(e[0]["image"], Json("https://images.example/poster/123/s718/x.webp"));
+        QCOMPARE(e[1]["rank"], Json(2));
+        QCOMPARE(e[1]["image"], Json(""));
+        QCOMPARE(e[1]["year"], Json("2019"));
+        QCOMPARE(e[2]["rank"], Json(4));
+        QVERIFY(top10::entradasDeRespuesta(Json{{"data", nullptr}}).isEmpty());
+    }
+
+    void chartRequest()
+    {
+        const Json cuerpo = top10::cuerpoSolicitudTop(QStringLiteral("SHOW"));
+        QCOMPARE(cuerpo["operationName"], Json("GetStreamingChartInfo"));
+        QCOMPARE(cuerpo["variables"]["filter"],
+                 (Json{{"category", "DAILY_POPULARITY_SAME_CONTENT_TYPE"}, {"objectType", "SHOW"}, {"startDate", nullptr}}));
+        QCOMPARE(cuerpo["variables"]["first"], Json(10));
+        const QString documento = QString::fromStdString(cuerpo["query"].get<std::string>());
+        QVERIFY(documento.startsWith(QStringLiteral("query GetStreamingChartInfo(\n  $countryStreamingCharts: Country\n")));
+        QVERIFY(documento.contains(QStringLiteral("... on MovieOrShowOrSeason {\n          content(country: $country, language: $language) {")));
+    }
+
+    void refreshAndCacheAge_data()
+    {
+        QTest::addColumn<qint64>("edadMs");
+        QTest::addColumn<bool>("pide");
+        QTest::newRow("5 h 59 min") << qint64(5 * 3600 + 59 * 60) * 1000 << false;
+        QTest::newRow("6 h") << qint64(6 * 3600) * 1000 << true;
+    }
+
+    void refreshAndCacheAge()
+    {
+        QFETCH(qint64, edadMs);
+        const Json cache{{"movies", {{{"id", 9}, {"title", "Guardada"}}}}, {"series", {{{"id", 8}, {"name", "Guardada"}}}}};
+        KeyValueStore::instance().setString(top10::claveCache(QStringLiteral("es")), json::dump(cache));
+        KeyValueStore::instance().setInt(top10::claveFecha(QStringLiteral("es")), m_reloj->epochMs() - edadMs);
+
+        CatalogoGridStateRD estado;
+        esperar(estado.cargarTopGeneralUSA());
+        QFETCH(bool, pide);
+        QCOMPARE(m_servicio.pedidos("POST /graphql"), pide ? 2 : 0);
+        QCOMPARE(estado.topPeliculas().constFirst()["id"], pide ? Json(194) : Json(9));
+        if (pide) {
+            const Json top = estado.topSeries().constFirst();
+            QCOMPARE(top["media_type"], Json("tv"));
+            QCOMPARE(top["__top_rank"], Json(1));
+            QCOMPARE(top["__top_title"], Json("The Office"));
+            QCOMPARE(top["__top_source"], Json("JustWatch US"));
+            QCOMPARE(m_servicio.consulta("/3/search/tv", "language"), std::string("en-US"));
+            QCOMPARE(m_servicio.consulta("/3/search/tv", "first_air_date_year"), std::string("2001"));
+            QCOMPARE(KeyValueStore::instance().getInt(top10::claveFecha(QStringLiteral("es"))), m_reloj->epochMs());
+        }
+    }
+
+    void halfEmptyCacheRefreshesAtOnce()
+    {
+        KeyValueStore::instance().setString(top10::claveCache(QStringLiteral("es")),
+                                            json::dump(Json{{"movies", {{{"id", 9}}}}, {"series", Json::array()}}));
+        KeyValueStore::instance().setInt(top10::claveFecha(QStringLiteral("es")), m_reloj->epochMs());
+        CatalogoGridStateRD estado;
+        esperar(estado.cargarTopGeneralUSA());
+        QCOMPARE(m_servicio.pedidos("POST /graphql"), 2);
+        QCOMPARE(estado.topSeries().size(), 1);
+    }
+
+    void oneEmptyListChangesNothing()
+    {
+        m_servicio.generar([](const httplib::Request &r) { return servicios(r, true); });
+        CatalogoGridStateRD estado;
+        esperar(estado.cargarTopGeneralUSA());
+        QCOMPARE(m_servicio.pedidos("POST /graphql"), 2);
+        QVERIFY(estado.topPeliculas().isEmpty());
+        QVERIFY(!KeyValueStore::instance().getString(top10::claveCache(QStringLiteral("es"))));
+        QVERIFY(!KeyValueStore::instance().getInt(top10::claveFecha(QStringLiteral("es"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(Top10Test)
+#include "tst_top10.moc"
