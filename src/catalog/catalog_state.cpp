@@ -7,6 +7,7 @@
 #include "identity.h"
 #include "language.h"
 #include "log.h"
+#include "memory.h"
 #include "my_list.h"
 #include "prefetch.h"
 #include "profiles.h"
@@ -256,6 +257,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
                 startDetached(completarPeliculasDelHistorial(), registrar);
             } else {
                 reconstruir();
+                devolverMemoriaLibre(1000);  // the pages' JSON is gone by now
             }
         }
     } catch (const std::exception &e) {

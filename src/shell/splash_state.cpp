@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "log.h"
 #include "media_engine.h"
+#include "memory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +27,13 @@ VideoSplashScreenState::VideoSplashScreenState(QObject *parent) : QObject(parent
 
 // The player, the timers and the subscriptions are children of the state and
 // are disposed with the page.
-VideoSplashScreenState::~VideoSplashScreenState() = default;
+VideoSplashScreenState::~VideoSplashScreenState()
+{
+    // The intro's decoder threads leave freed memory in their malloc arenas;
+    // give it back once the player has shut down, so the rest of the session
+    // does not carry the intro's footprint.
+    devolverMemoriaLibre(2000);
+}
 
 void VideoSplashScreenState::iniciar()
 {
