@@ -2,6 +2,8 @@
 // frame (the splash), and resident memory at that moment. Needs a display
 // (scripts/bench runs it under Xvfb). Prints "name value unit" lines.
 
+#include "process_memory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,17 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-qint64 residentKb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 bool portInUse()
 {
