@@ -90,13 +90,7 @@ QCoro::Task<std::optional<HttpResponse>> cargarUrl(QString url)
     co_return r;
 }
 
-std::optional<QString> textoPresente(const Json &o, std::string_view clave)
-{
-    const Json *v = json::find(o, clave);
-    if (!v || v->is_null())
-        return std::nullopt;
-    return json::textOf(*v);
-}
+using json::textOfPresent;
 
 std::optional<double> numero(const Json &o, std::string_view clave)
 {
@@ -108,12 +102,33 @@ std::optional<double> numero(const Json &o, std::string_view clave)
 
 QString unDecimal(double v) { return QString::number(v, 'f', 1); }
 
+// The first of the record's members that is present, as text.
+QString primerTexto(const Json &r, std::initializer_list<const char *> claves, const QString &porDefecto)
+{
+    for (const char *clave : claves)
+        if (const auto t = textOfPresent(r, clave))
+            return *t;
+    return porDefecto;
+}
+
+// The image of the first of the record's paths that holds one, at tamano.
+QString primeraImagen(const Json &r, std::initializer_list<const char *> claves, const QString &tamano)
+{
+    for (const char *clave : claves) {
+        const Json *ruta = json::find(r, clave);
+        const QString url = ruta ? imagenTmdb(*ruta, tamano) : QString();
+        if (!url.isEmpty())
+            return url;
+    }
+    return QString();
+}
+
 // Release year: release_date, else first_air_date, when 4 characters or more.
 QString anioDe(const Json &r)
 {
-    QString fecha = textoPresente(r, "release_date").value_or(QString());
+    QString fecha = textOfPresent(r, "release_date").value_or(QString());
     if (!json::find(r, "release_date") || json::find(r, "release_date")->is_null())
-        fecha = textoPresente(r, "first_air_date").value_or(QString());
+        fecha = textOfPresent(r, "first_air_date").value_or(QString());
     return fecha.size() >= 4 ? fecha.left(4) : QString();
 }
 
@@ -146,8 +161,9 @@ void CatalogoGridStateRD::iniciar()
     m_suscripciones << connect(IdiomaVexto::idiomaAplicacionVextoNotifier(), &IdiomaVexto::codigoChanged, this,
                                [this] { recargarPorIdioma(); });
     // My List and the history change from other screens too (toggles, playback).
-    m_suscripciones << connect(MiListaVexto::instancia(), &MiListaVexto::cambiado, this, [this] { reconstruir(); });
-    m_suscripciones << connect(HistorialVexto::instancia(), &HistorialVexto::cambiado, this, [this] { reconstruir(); });
+    // Playback saves progress often: only what depends on them is rebuilt.
+    m_suscripciones << connect(MiListaVexto::instancia(), &MiListaVexto::cambiado, this, [this] { reconstruirPerfil(); });
+    m_suscripciones << connect(HistorialVexto::instancia(), &HistorialVexto::cambiado, this, [this] { reconstruirPerfil(); });
     startDetached(cargarCatalogoTMDB(), registrar);
     startDetached(cargarCatalogoSeriesTMDB(), registrar);
     startDetached(cargarTopGeneralUSA(), registrar);
@@ -587,12 +603,7 @@ void CatalogoGridStateRD::detalleCerrado()
 QVariantMap CatalogoGridStateRD::datosHero(const Json &registro, bool esSerieForzada)
 {
     const bool serie = esSerieForzada || esSerie(registro);
-    const Json *poster = json::find(registro, "poster_path");
-    QString imagen = imagenTmdb(poster ? *poster : Json(), QStringLiteral("w1280"));
-    if (imagen.isEmpty()) {
-        const Json *fondo = json::find(registro, "backdrop_path");
-        imagen = imagenTmdb(fondo ? *fondo : Json(), QStringLiteral("w1280"));
-    }
+    const QString imagen = primeraImagen(registro, {"poster_path", "backdrop_path"}, QStringLiteral("w1280"));
     const std::optional<double> voto = numero(registro, "vote_average");
     const bool conVoto = voto && *voto > 0;
 
@@ -602,13 +613,7 @@ QVariantMap CatalogoGridStateRD::datosHero(const Json &registro, bool esSerieFor
     else
         insignia = traducirTextoVexto(serie ? QStringLiteral("SERIE DESTACADA") : QStringLiteral("PELÍCULA DESTACADA"));
 
-    QString titulo = QStringLiteral("Exclusivo");
-    for (const char *clave : {"__top_title", "name", "title"}) {
-        if (const auto t = textoPresente(registro, clave)) {
-            titulo = *t;
-            break;
-        }
-    }
+    const QString titulo = primerTexto(registro, {"__top_title", "name", "title"}, QStringLiteral("Exclusivo"));
 
     QStringList hechos;
     const QString anio = anioDe(registro);
@@ -625,23 +630,16 @@ QVariantMap CatalogoGridStateRD::datosHero(const Json &registro, bool esSerieFor
             {QStringLiteral("insignia"), insignia},
             {QStringLiteral("titulo"), titulo},
             {QStringLiteral("hechos"), hechos.join(QStringLiteral("  •  "))},
-            {QStringLiteral("sinopsis"), textoPresente(registro, "overview").value_or(QString()).trimmed()},
+            {QStringLiteral("sinopsis"), textOfPresent(registro, "overview").value_or(QString()).trimmed()},
             {QStringLiteral("esSerie"), serie}};
 }
 
 QVariantMap CatalogoGridStateRD::datosTarjeta(const Json &registro, bool esSerieForzada)
 {
     const std::optional<double> voto = numero(registro, "vote_average");
-    QString titulo = QStringLiteral("Sin título");
-    for (const char *clave : {"title", "name"}) {
-        if (const auto t = textoPresente(registro, clave)) {
-            titulo = *t;
-            break;
-        }
-    }
-    const Json *poster = json::find(registro, "poster_path");
+    const QString titulo = primerTexto(registro, {"title", "name"}, QStringLiteral("Sin título"));
     return {{QStringLiteral("registro"), comoMapa(registro)},
-            {QStringLiteral("imagen"), imagenTmdb(poster ? *poster : Json(), QStringLiteral("w500"))},
+            {QStringLiteral("imagen"), primeraImagen(registro, {"poster_path"}, QStringLiteral("w500"))},
             {QStringLiteral("calificacion"), voto && *voto > 0 ? unDecimal(*voto) : QStringLiteral("—")},
             {QStringLiteral("titulo"), titulo},
             {QStringLiteral("esSerie"), esSerieForzada || esSerie(registro)}};
@@ -652,15 +650,11 @@ QVariantMap CatalogoGridStateRD::datosTop(const Json &registro, int posicion)
     qint64 rango = posicion + 1;
     if (const Json *r = json::find(registro, "__top_rank"); r && json::isNumber(*r))
         rango = *json::truncToInt(*r);
-    QString imagen = textoPresente(registro, "__top_image_url").value_or(QString()).trimmed();
-    if (imagen.isEmpty()) {
-        const Json *poster = json::find(registro, "poster_path");
-        imagen = imagenTmdb(poster ? *poster : Json(), QStringLiteral("w500"));
-    }
-    if (imagen.isEmpty()) {
-        const Json *fondo = json::find(registro, "backdrop_path");
-        imagen = imagenTmdb(fondo ? *fondo : Json(), QStringLiteral("w780"));
-    }
+    QString imagen = textOfPresent(registro, "__top_image_url").value_or(QString()).trimmed();
+    if (imagen.isEmpty())
+        imagen = primeraImagen(registro, {"poster_path"}, QStringLiteral("w500"));
+    if (imagen.isEmpty())
+        imagen = primeraImagen(registro, {"backdrop_path"}, QStringLiteral("w780"));
     return {{QStringLiteral("registro"), comoMapa(registro)},
             {QStringLiteral("rango"), rango},
             {QStringLiteral("imagen"), imagen},
@@ -724,18 +718,8 @@ QVariantList CatalogoGridStateRD::continuarViendo(const QString &tipo) const
             continue;
         if (!tipo.isEmpty() && tipoContenido(registro) != tipo)
             continue;
-        const Json *fondo = json::find(registro, "backdrop_path");
-        QString imagen = imagenTmdb(fondo ? *fondo : Json(), QStringLiteral("w780"));
-        if (imagen.isEmpty()) {
-            const Json *poster = json::find(registro, "poster_path");
-            imagen = imagenTmdb(poster ? *poster : Json(), QStringLiteral("w780"));
-        }
-        QString titulo = QStringLiteral("Sin título");
-        for (const char *clave : {"title", "name"})
-            if (const auto t = textoPresente(registro, clave)) {
-                titulo = *t;
-                break;
-            }
+        const QString imagen = primeraImagen(registro, {"backdrop_path", "poster_path"}, QStringLiteral("w780"));
+        const QString titulo = primerTexto(registro, {"title", "name"}, QStringLiteral("Sin título"));
         const double fraccion = std::clamp(double(progreso.at(id)) / 7'200'000.0, 0.0, 1.0);
         tarjetas << QVariantMap{{QStringLiteral("registro"), comoMapa(registro)},
                                 {QStringLiteral("imagen"), imagen},
@@ -788,16 +772,19 @@ void CatalogoGridStateRD::reconstruir()
     m_heroPeliculas = hero(p[0], p[1], false);
     m_heroSeries = hero(s[0], s[1], true);
 
+    reconstruirPerfil();
+}
+
+void CatalogoGridStateRD::reconstruirPerfil()
+{
     m_continuarInicio = continuarViendo({});
     m_continuarPeliculas = continuarViendo(QStringLiteral("movie"));
     m_continuarSeries = continuarViendo(QStringLiteral("tv"));
 
     QVariantList celdas;
-    for (const Json &r : miListaGlobal()) {
-        const Json *poster = json::find(r, "poster_path");
+    for (const Json &r : miListaGlobal())
         celdas << QVariantMap{{QStringLiteral("registro"), comoMapa(r)},
-                              {QStringLiteral("imagen"), imagenTmdb(poster ? *poster : Json(), QStringLiteral("w500"))}};
-    }
+                              {QStringLiteral("imagen"), primeraImagen(r, {"poster_path"}, QStringLiteral("w500"))}};
     m_miLista = celdas;
 
     ++m_revision;

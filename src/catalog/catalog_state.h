@@ -154,7 +154,10 @@ Q_SIGNALS:
                            const QVariant &episodio, bool reproducirDirecto);
 
 private:
+    // Everything the screen draws; reconstruirPerfil only the parts that
+    // follow the profile's history and My List.
     void reconstruir();
+    void reconstruirPerfil();
     void recargarPorIdioma();
     void refrescarDatosDelPerfil();
     QVariantList continuarViendo(const QString &tipo) const;

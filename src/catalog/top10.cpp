@@ -52,13 +52,7 @@ const char *const kDocumento = R"(query GetStreamingChartInfo(
 }
 )";
 
-std::optional<QString> texto(const Json &objeto, std::string_view clave)
-{
-    const Json *v = json::find(objeto, clave);
-    if (!v || v->is_null())
-        return std::nullopt;
-    return json::textOf(*v);
-}
+using json::textOfPresent;
 
 // Dart's int.tryParse: optional sign and digits only.
 std::optional<int> entero(const QString &t)
@@ -124,10 +118,10 @@ QList<Json> entradasDeRespuesta(const Json &cuerpo)
         const Json *content = node ? objetoEn(*node, "content") : nullptr;
         if (!content)
             continue;
-        const QString titulo = texto(*content, "title").value_or(QString()).trimmed();
+        const QString titulo = textOfPresent(*content, "title").value_or(QString()).trimmed();
         if (titulo.isEmpty())
             continue;
-        QString poster = texto(*content, "posterUrl").value_or(QString()).trimmed();
+        QString poster = textOfPresent(*content, "posterUrl").value_or(QString()).trimmed();
         if (!poster.isEmpty()) {
             poster.replace(QStringLiteral("{profile}"), QStringLiteral("s718"));
             poster.replace(QStringLiteral("{format}"), QStringLiteral("webp"));
@@ -176,7 +170,7 @@ Candidato mejorCandidato(const QString &query, std::optional<int> anio, bool esS
             continue;
         int t = 0;
         for (const char *clave : claves) {
-            const QString n = normalizarTituloTop(texto(r, clave).value_or(QString()));
+            const QString n = normalizarTituloTop(textOfPresent(r, clave).value_or(QString()));
             if (n.isEmpty())
                 continue;
             if (n == q)
@@ -185,7 +179,7 @@ Candidato mejorCandidato(const QString &query, std::optional<int> anio, bool esS
                 t = std::max(t, 45);
         }
         std::optional<int> anioCandidato;
-        const QString fecha = texto(r, claveFecha).value_or(QString());
+        const QString fecha = textOfPresent(r, claveFecha).value_or(QString());
         if (fecha.size() >= 4)
             anioCandidato = entero(fecha.left(4));
         int puntos = t;
@@ -234,7 +228,7 @@ namespace {
 QCoro::Task<std::optional<Json>> resolverEntrada(Json entrada, bool esSerie)
 {
     try {
-        const QString query = texto(entrada, "query").value_or(QString()).trimmed();
+        const QString query = textOfPresent(entrada, "query").value_or(QString()).trimmed();
         if (query.isEmpty())
             co_return std::nullopt;
         const Json *valorAnio = json::find(entrada, "year");
@@ -261,8 +255,8 @@ QCoro::Task<std::optional<Json>> resolverEntrada(Json entrada, bool esSerie)
         Json registro = *c.elegido;
         registro["media_type"] = esSerie ? "tv" : "movie";
         registro["__top_rank"] = json::find(entrada, "rank") ? *json::find(entrada, "rank") : Json();
-        registro["__top_image_url"] = texto(entrada, "image").value_or(QString()).toStdString();
-        registro["__top_title"] = texto(entrada, "title").value_or(QString()).toStdString();
+        registro["__top_image_url"] = textOfPresent(entrada, "image").value_or(QString()).toStdString();
+        registro["__top_title"] = textOfPresent(entrada, "title").value_or(QString()).toStdString();
         registro["__top_source"] = "JustWatch US";
         co_return registro;
     } catch (...) {

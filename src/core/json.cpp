@@ -221,4 +221,12 @@ QString textOfMember(const Json &value, std::string_view key, const QString &abs
     return m ? textOf(*m) : absent;
 }
 
+std::optional<QString> textOfPresent(const Json &value, std::string_view key)
+{
+    const Json *m = find(value, key);
+    if (!m || m->is_null())
+        return std::nullopt;
+    return textOf(*m);
+}
+
 } // namespace vexto::json

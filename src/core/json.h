@@ -48,6 +48,9 @@ const Json *find(const Json &value, std::string_view key);
 // textOf of a member, or absent when the member is missing (or value is not
 // an object).
 QString textOfMember(const Json &value, std::string_view key, const QString &absent = {});
+// textOf of a member that is present and not null (a JSON null counts as
+// absent here, as a missing key does); nullopt otherwise.
+std::optional<QString> textOfPresent(const Json &value, std::string_view key);
 
 // Qt <-> std UTF-8 strings.
 inline std::string toStd(const QString &s) { return s.toStdString(); }

@@ -48,12 +48,10 @@ void olvidarSiEsLaMisma(qint64 id, const SharedTask<FuentesPreparadas> &preparac
     }
 }
 
+// Absent titles stay in the list, as null texts.
 QString tituloDe(const Json &objeto, std::string_view clave)
 {
-    const Json *v = json::find(objeto, clave);
-    if (!v || v->is_null())
-        return QString();  // absent titles stay in the list, as null texts
-    return json::textOf(*v);
+    return json::textOfPresent(objeto, clave).value_or(QString());
 }
 
 } // namespace

@@ -42,14 +42,7 @@ Estado &estado()
 // the coroutine is returned as a copy.
 QList<VextoUserSource> copiaActuales() { return estado().actuales; }
 
-// A present, non-null member's text form; nullopt otherwise.
-std::optional<QString> textoPresente(const Json &objeto, std::string_view clave)
-{
-    const Json *v = json::find(objeto, clave);
-    if (!v || v->is_null())
-        return std::nullopt;
-    return json::textOf(*v);
-}
+using json::textOfPresent;
 
 // The address, the manifest's directory and the playlists never reach a log line.
 void ocultarEnRegistro(const VextoUserSource &s)
@@ -127,10 +120,10 @@ VextoNetworkException::VextoNetworkException(QString detail)
 VextoUserSource VextoUserSource::fromJson(const Json &o)
 {
     VextoUserSource s;
-    s.id = textoPresente(o, "id").value_or(QString());
-    s.name = textoPresente(o, "name").value_or(kFuenteVextoNombre).trimmed();
-    s.url = textoPresente(o, "url").value_or(QString()).trimmed();
-    s.manifestUrl = textoPresente(o, "manifest_url").value_or(QString()).trimmed();
+    s.id = textOfPresent(o, "id").value_or(QString());
+    s.name = textOfPresent(o, "name").value_or(kFuenteVextoNombre).trimmed();
+    s.url = textOfPresent(o, "url").value_or(QString()).trimmed();
+    s.manifestUrl = textOfPresent(o, "manifest_url").value_or(QString()).trimmed();
     if (const Json *tv = json::find(o, "tv_urls"); tv && tv->is_array()) {
         for (const Json &item : *tv) {
             const QString texto = json::textOf(item).trimmed();
@@ -213,7 +206,7 @@ Json VextoSourceService::decodeMap(const QString &text) { return json::decodeObj
 
 void VextoSourceService::throwSourceResponse(const Json &answer)
 {
-    QString codigo = textoPresente(answer, "code").value_or(QString());
+    QString codigo = textOfPresent(answer, "code").value_or(QString());
     if (codigo.isEmpty())
         codigo = QStringLiteral("vexto_source_error");
     QString mensaje;
@@ -391,7 +384,7 @@ QCoro::Task<> VextoSourceService::syncAccountSource(QString key)
                 clearPlaybackCaches();
             co_return;
         }
-        const QString direccion = textoPresente(respuesta, "source_url").value_or(QString()).trimmed();
+        const QString direccion = textOfPresent(respuesta, "source_url").value_or(QString()).trimmed();
         if (direccion.isEmpty())
             co_return;
         log::addSecret(direccion);
@@ -518,7 +511,7 @@ QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QStr
                 QStringLiteral("vexto_source_incompatible"),
                 QStringLiteral("La dirección no contiene una fuente compatible de películas, series o Live TV."));
         if (nombre.isEmpty())
-            nombre = textoPresente(objeto, "name").value_or(QString()).trimmed();
+            nombre = textOfPresent(objeto, "name").value_or(QString()).trimmed();
     }
 
     VextoUserSource fuente;

@@ -660,32 +660,30 @@ const std::vector<CataloguePerson> &people()
     return all;
 }
 
-const CatalogueMovie *findMovie(int tmdbId)
+namespace {
+
+// The entry of vec that index names for key, or null.
+template <typename Index, typename Key, typename T>
+const T *lookUp(const Index &index, const Key &key, const std::vector<T> &vec)
 {
-    const Titles &t = titles();
-    auto it = t.movieById.find(tmdbId);
-    return it == t.movieById.end() ? nullptr : &t.movies[it->second];
+    auto it = index.find(key);
+    return it == index.end() ? nullptr : &vec[it->second];
 }
+
+} // namespace
+
+const CatalogueMovie *findMovie(int tmdbId) { return lookUp(titles().movieById, tmdbId, titles().movies); }
 
 const CatalogueMovie *findMovieByImdb(const std::string &imdbId)
 {
-    const Titles &t = titles();
-    auto it = t.movieByImdb.find(imdbId);
-    return it == t.movieByImdb.end() ? nullptr : &t.movies[it->second];
+    return lookUp(titles().movieByImdb, imdbId, titles().movies);
 }
 
-const CatalogueSeries *findSeries(int tmdbId)
-{
-    const Titles &t = titles();
-    auto it = t.seriesById.find(tmdbId);
-    return it == t.seriesById.end() ? nullptr : &t.series[it->second];
-}
+const CatalogueSeries *findSeries(int tmdbId) { return lookUp(titles().seriesById, tmdbId, titles().series); }
 
 const CatalogueSeries *findSeriesByImdb(const std::string &imdbId)
 {
-    const Titles &t = titles();
-    auto it = t.seriesByImdb.find(imdbId);
-    return it == t.seriesByImdb.end() ? nullptr : &t.series[it->second];
+    return lookUp(titles().seriesByImdb, imdbId, titles().series);
 }
 
 const CataloguePerson *findPerson(int id)
