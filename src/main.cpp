@@ -28,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_UpdatePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_CatalogPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_PlaybackPlugin)
 
 int main(int argc, char *argv[])
 {

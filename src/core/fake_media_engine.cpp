@@ -93,6 +93,45 @@ void FakeMediaEngine::setVolume(int volume)
     updateVolume(volume);
 }
 
+void FakeMediaEngine::seek(qint64 ms)
+{
+    m_calls.append(QStringLiteral("seek %1").arg(ms));
+    if (!m_ignoreSeeks)
+        updatePosition(qMax<qint64>(0, ms + m_seekOffset));
+}
+
+QStringList FakeMediaEngine::propertySets(const QString &name) const
+{
+    QStringList out;
+    for (const QString &call : m_calls) {
+        if (!call.startsWith(QLatin1String("set ")))
+            continue;
+        const QString rest = call.mid(4);
+        if (name.isEmpty() || rest.section(QLatin1Char(' '), 0, 0) == name)
+            out.append(rest);
+    }
+    return out;
+}
+
+QString FakeMediaEngine::lastProperty(const QString &name) const
+{
+    const QStringList sets = propertySets(name);
+    return sets.isEmpty() ? QString() : sets.constLast().section(QLatin1Char(' '), 1);
+}
+
+void FakeMediaEngine::startSetProperty(const QString &name, const QString &value, Pending done)
+{
+    m_calls.append(QStringLiteral("set %1 %2").arg(name, value));
+    settle(done, m_failingProperties.contains(name) ? MediaResult::failure(QStringLiteral("property rejected"))
+                                                    : MediaResult::success());
+}
+
+void FakeMediaEngine::startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done)
+{
+    m_calls.append(QStringLiteral("sub-add %1 %2 %3").arg(url, title, language));
+    settle(done, m_subtitleFails ? MediaResult::failure(QStringLiteral("subtitle not loaded")) : MediaResult::success());
+}
+
 void FakeMediaEngine::startOpen(const MediaSource &source, Pending done)
 {
     m_calls.append(QStringLiteral("open %1").arg(source.target));

@@ -42,7 +42,8 @@ public:
     QString openError() const { return m_openError; }
     void setStopHolds(bool holds) { m_stopHolds = holds; } // stop() then waits for finishStop()
 
-    // What was asked: "open <target>", "play", "pause", "stop", "volume <n>".
+    // What was asked: "open <target>", "play", "pause", "stop", "volume <n>",
+    // "seek <ms>", "set <name> <value>", "sub-add <url> <title> <language>".
     // Refused sources never reach the engine and are not recorded.
     QStringList calls() const { return m_calls; }
     QList<MediaSource> openedSources() const { return m_sources; }
@@ -53,7 +54,19 @@ public:
     void failOpen(const QString &error);  // the held open fails
     void finishStop();
 
+    // Property names whose setting fails (an audio track "aid", "panscan", ...),
+    // and whether loading subtitles fails.
+    void setFailingProperties(const QStringList &names) { m_failingProperties = names; }
+    void setSubtitleFails(bool fails) { m_subtitleFails = fails; }
+    // Where a seek lands: the target plus this offset (a stream that cannot
+    // seek precisely); seeks are not applied at all while ignoreSeeks is set.
+    void setSeekOffset(qint64 ms) { m_seekOffset = ms; }
+    void setIgnoreSeeks(bool ignore) { m_ignoreSeeks = ignore; }
+    QStringList propertySets(const QString &name = {}) const; // "name value", in order
+    QString lastProperty(const QString &name) const;
+
     // Engine events, as libmpv would report them.
+    void emitAudioTracks(const QList<MediaTrack> &tracks) { updateAudioTracks(tracks); }
     void emitPosition(qint64 ms) { updatePosition(ms); }
     void emitDuration(qint64 ms) { updateDuration(ms); }
     void emitPlaying(bool playing) { updatePlaying(playing); }
@@ -65,10 +78,13 @@ public:
     void play() override;
     void pause() override;
     void setVolume(int volume) override;
+    void seek(qint64 ms) override;
 
 protected:
     void startOpen(const MediaSource &source, Pending done) override;
     void startStop(Pending done) override;
+    void startSetProperty(const QString &name, const QString &value, Pending done) override;
+    void startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done) override;
 
 private:
     OpenBehaviour m_behaviour = OpenBehaviour::Succeed;
@@ -79,6 +95,10 @@ private:
     Pending m_open;
     Pending m_stop;
     bool m_autoplay = true;
+    QStringList m_failingProperties;
+    bool m_subtitleFails = false;
+    qint64 m_seekOffset = 0;
+    bool m_ignoreSeeks = false;
 };
 
 } // namespace vexto

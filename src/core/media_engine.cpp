@@ -190,6 +190,55 @@ QCoro::Task<MediaResult> MediaEngine::stop(int timeoutMs)
     co_return co_await stopped;
 }
 
+bool MediaEngine::isSettableProperty(const QString &name)
+{
+    static const QStringList allowed = {
+        QStringLiteral("network-timeout"), QStringLiteral("force-seekable"), QStringLiteral("panscan"),
+        QStringLiteral("video-zoom"),      QStringLiteral("video-pan-x"),    QStringLiteral("video-pan-y"),
+        QStringLiteral("aid"),             QStringLiteral("sid"),
+    };
+    return allowed.contains(name);
+}
+
+QCoro::Task<MediaResult> MediaEngine::setEngineProperty(QString name, QString value, int timeoutMs)
+{
+    if (!isSettableProperty(name))
+        co_return MediaResult::failure(QStringLiteral("property %1 cannot be set").arg(name));
+    Pending pending = makePending(timeoutMs, QStringLiteral("setting %1 timed out").arg(name));
+    startSetProperty(name, withoutLineBreaks(value).trimmed(), pending);
+    detail::MediaPendingAwaiter applied(pending);
+    co_return co_await applied;
+}
+
+QCoro::Task<MediaResult> MediaEngine::selectAudioTrack(qint64 id, int timeoutMs)
+{
+    if (id <= 0)
+        co_return MediaResult::failure(QStringLiteral("no such audio track"));
+    Pending pending = makePending(timeoutMs, QStringLiteral("selecting the audio track timed out"));
+    startSetProperty(QStringLiteral("aid"), QString::number(id), pending);
+    detail::MediaPendingAwaiter applied(pending);
+    co_return co_await applied;
+}
+
+QCoro::Task<MediaResult> MediaEngine::addSubtitle(QString url, QString title, QString language, int timeoutMs)
+{
+    QString target, error;
+    if (!acceptRemoteUrl(url, &target, &error))
+        co_return MediaResult::failure(error);
+    Pending pending = makePending(timeoutMs, QStringLiteral("loading the subtitle timed out"));
+    startAddSubtitle(target, withoutLineBreaks(title), withoutLineBreaks(language).trimmed(), pending);
+    detail::MediaPendingAwaiter added(pending);
+    co_return co_await added;
+}
+
+QCoro::Task<MediaResult> MediaEngine::disableSubtitles(int timeoutMs)
+{
+    Pending pending = makePending(timeoutMs, QStringLiteral("turning subtitles off timed out"));
+    startSetProperty(QStringLiteral("sid"), QStringLiteral("no"), pending);
+    detail::MediaPendingAwaiter applied(pending);
+    co_return co_await applied;
+}
+
 MediaEngine::Pending MediaEngine::makePending(int timeoutMs, const QString &timeoutError)
 {
     auto pending = std::make_shared<detail::MediaPending>();
@@ -269,6 +318,14 @@ void MediaEngine::updateVolume(int volume)
 void MediaEngine::updateVideoSize(const QSize &size)
 {
     m_videoSize = size;
+}
+
+void MediaEngine::updateAudioTracks(const QList<MediaTrack> &tracks)
+{
+    if (m_audioTracks == tracks)
+        return;
+    m_audioTracks = tracks;
+    Q_EMIT audioTracksChanged();
 }
 
 } // namespace vexto

@@ -31,6 +31,15 @@ struct MediaResult {
     static MediaResult failure(const QString &error) { return {false, error}; }
 };
 
+// One audio track of the loaded media, as the engine lists it; any text may be empty.
+struct MediaTrack {
+    qint64 id = 0;
+    QString title;
+    QString language;
+
+    bool operator==(const MediaTrack &) const = default;
+};
+
 // HTTP request headers as (name, value) pairs, in the order they are sent.
 using MediaHeaders = QList<QPair<QString, QString>>;
 
@@ -117,6 +126,24 @@ public:
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void setVolume(int volume) = 0; // 0..100, clamped
+    virtual void seek(qint64 ms) = 0;       // absolute, from the start of the media
+
+    // Sets one of the engine properties the screens use ("network-timeout",
+    // "force-seekable", "panscan", "video-zoom", "video-pan-x", "video-pan-y",
+    // "aid", "sid") from its text form; any other name is refused. Resolves
+    // when the engine has applied it, or fails (refused, rejected, timeoutMs).
+    QCoro::Task<MediaResult> setEngineProperty(QString name, QString value, int timeoutMs = 3000);
+    static bool isSettableProperty(const QString &name);
+
+    // Selects one of audioTracks() by its id.
+    QCoro::Task<MediaResult> selectAudioTrack(qint64 id, int timeoutMs = 3000);
+    // Loads a subtitle file from an http(s) address and shows it; anything
+    // else is refused before it reaches the engine.
+    QCoro::Task<MediaResult> addSubtitle(QString url, QString title, QString language, int timeoutMs = 10000);
+    // Shows no subtitles.
+    QCoro::Task<MediaResult> disableSubtitles(int timeoutMs = 3000);
+
+    QList<MediaTrack> audioTracks() const { return m_audioTracks; }
 
     qint64 position() const { return m_position; } // ms
     qint64 duration() const { return m_duration; } // ms, 0 = unknown
@@ -139,6 +166,7 @@ Q_SIGNALS:
     void completed();                     // the end of the media was reached
     void errorOccurred(const QString &error); // the media failed to load or to play on
     void videoReconfigured();             // the picture size or format changed
+    void audioTracksChanged();
 
 protected:
     explicit MediaEngine(QObject *parent = nullptr);
@@ -148,6 +176,10 @@ protected:
     virtual void startOpen(const MediaSource &source, Pending done) = 0;
     // Unloads the current media; the engine settles done once it is unloaded.
     virtual void startStop(Pending done) = 0;
+    // Applies a property (name already checked); settles done with the outcome.
+    virtual void startSetProperty(const QString &name, const QString &value, Pending done) = 0;
+    // Loads and selects an external subtitle (url already checked).
+    virtual void startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done) = 0;
 
     // A pending operation; timeoutMs > 0 fails it with timeoutError then.
     static Pending makePending(int timeoutMs, const QString &timeoutError);
@@ -163,6 +195,7 @@ protected:
     void updateBuffering(bool buffering);
     void updateVolume(int volume);
     void updateVideoSize(const QSize &size);
+    void updateAudioTracks(const QList<MediaTrack> &tracks);
 
 private:
     Pending beginOpen(const MediaSource &source, int timeoutMs);
@@ -174,6 +207,7 @@ private:
     bool m_buffering = false;
     int m_volume = 100;
     QSize m_videoSize;
+    QList<MediaTrack> m_audioTracks;
 };
 
 } // namespace vexto

@@ -23,6 +23,7 @@ enum ObservedProperty : quint64 {
     Pause,
     PausedForCache,
     Volume,
+    TrackList,
 };
 
 QString mpvError(int code) { return QString::fromUtf8(mpv_error_string(code)); }
@@ -139,6 +140,8 @@ MpvEngine::~MpvEngine()
         settle(m_attempt->done, gone);
     for (auto &[id, pending] : m_stops)
         settle(pending, gone);
+    for (auto &[id, pending] : m_requests)
+        settle(pending, gone);
     if (m_core) {
         mpv_handle *h = m_core->handle();
         m_core->setEngine(nullptr);
@@ -234,6 +237,7 @@ void MpvEngine::setUp()
     mpv_observe_property(h, Pause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(h, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(h, Volume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, TrackList, "track-list", MPV_FORMAT_NODE);
 
     m_core = std::move(core);
     m_core->setEngine(this);
@@ -267,6 +271,49 @@ void MpvEngine::setVolume(int volume)
         mpv_set_property_async(m_core->handle(), 0, "volume", MPV_FORMAT_DOUBLE, &value);
     }
     updateVolume(volume);
+}
+
+void MpvEngine::seek(qint64 ms)
+{
+    if (!m_core)
+        return;
+    const std::vector<QByteArray> args = {"seek", QByteArray::number(double(qMax<qint64>(0, ms)) / 1000.0, 'f', 3),
+                                          "absolute"};
+    StringListNode command(args);
+    mpv_command_node_async(m_core->handle(), 0, &command.node);
+}
+
+void MpvEngine::startSetProperty(const QString &name, const QString &value, Pending done)
+{
+    if (!m_core) {
+        settle(done, MediaResult::failure(QStringLiteral("media engine not available")));
+        return;
+    }
+    const QByteArray n = name.toUtf8();
+    const QByteArray v = value.toUtf8();
+    const char *text = v.constData();
+    const quint64 id = nextRequestId();
+    if (const int rc = mpv_set_property_async(m_core->handle(), id, n.constData(), MPV_FORMAT_STRING, &text); rc < 0) {
+        settle(done, MediaResult::failure(mpvError(rc)));
+        return;
+    }
+    m_requests.emplace(id, std::move(done));
+}
+
+void MpvEngine::startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done)
+{
+    if (!m_core) {
+        settle(done, MediaResult::failure(QStringLiteral("media engine not available")));
+        return;
+    }
+    const std::vector<QByteArray> args = {"sub-add", url.toUtf8(), "select", title.toUtf8(), language.toUtf8()};
+    StringListNode command(args);
+    const quint64 id = nextRequestId();
+    if (const int rc = mpv_command_node_async(m_core->handle(), id, &command.node); rc < 0) {
+        settle(done, MediaResult::failure(mpvError(rc)));
+        return;
+    }
+    m_requests.emplace(id, std::move(done));
 }
 
 void MpvEngine::setFlag(const char *name, bool value)
@@ -440,6 +487,13 @@ void MpvEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_END_FILE:
         handleEndFile(event);
         break;
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        if (const auto request = m_requests.find(event.reply_userdata); request != m_requests.end()) {
+            Pending done = std::move(request->second);
+            m_requests.erase(request);
+            settle(done, event.error < 0 ? MediaResult::failure(mpvError(event.error)) : MediaResult::success());
+        }
+        break;
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
         break;
@@ -493,6 +547,12 @@ void MpvEngine::handleCommandReply(const mpv_event &event)
             finishAttempt(MediaResult::failure(*ended));
         else if (m_fileLoaded && m_loadedEntry == entry)
             finishAttempt(MediaResult::success());
+        return;
+    }
+    if (const auto request = m_requests.find(event.reply_userdata); request != m_requests.end()) {
+        Pending done = std::move(request->second);
+        m_requests.erase(request);
+        settle(done, event.error < 0 ? MediaResult::failure(mpvError(event.error)) : MediaResult::success());
         return;
     }
     if (const auto stop = m_stops.find(event.reply_userdata); stop != m_stops.end()) {
@@ -591,9 +651,46 @@ void MpvEngine::handlePropertyChange(const mpv_event &event)
         if (known)
             updateVolume(int(std::lround(number())));
         break;
+    case TrackList:
+        readTrackList(event);
+        break;
     default:
         break;
     }
+}
+
+void MpvEngine::readTrackList(const mpv_event &event)
+{
+    const auto *property = static_cast<const mpv_event_property *>(event.data);
+    QList<MediaTrack> audio;
+    if (property->format == MPV_FORMAT_NODE && property->data) {
+        const mpv_node &root = *static_cast<const mpv_node *>(property->data);
+        if (root.format == MPV_FORMAT_NODE_ARRAY) {
+            for (int i = 0; i < root.u.list->num; ++i) {
+                const mpv_node &entry = root.u.list->values[i];
+                if (entry.format != MPV_FORMAT_NODE_MAP)
+                    continue;
+                MediaTrack track;
+                bool isAudio = false;
+                for (int k = 0; k < entry.u.list->num; ++k) {
+                    const char *key = entry.u.list->keys[k];
+                    const mpv_node &value = entry.u.list->values[k];
+                    const bool text = value.format == MPV_FORMAT_STRING;
+                    if (qstrcmp(key, "type") == 0 && text)
+                        isAudio = qstrcmp(value.u.string, "audio") == 0;
+                    else if (qstrcmp(key, "id") == 0 && value.format == MPV_FORMAT_INT64)
+                        track.id = value.u.int64;
+                    else if (qstrcmp(key, "title") == 0 && text)
+                        track.title = QString::fromUtf8(value.u.string);
+                    else if (qstrcmp(key, "lang") == 0 && text)
+                        track.language = QString::fromUtf8(value.u.string);
+                }
+                if (isAudio && track.id > 0)
+                    audio.append(track);
+            }
+        }
+    }
+    updateAudioTracks(audio);
 }
 
 } // namespace vexto

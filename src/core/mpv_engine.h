@@ -92,6 +92,7 @@ public:
     void play() override;
     void pause() override;
     void setVolume(int volume) override;
+    void seek(qint64 ms) override;
 
     // The window cannot draw the picture: decode without a video output so that
     // the media still plays (sound, position, completion).
@@ -100,6 +101,8 @@ public:
 protected:
     void startOpen(const MediaSource &source, Pending done) override;
     void startStop(Pending done) override;
+    void startSetProperty(const QString &name, const QString &value, Pending done) override;
+    void startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done) override;
 
 private:
     friend class detail::MpvCore;
@@ -129,6 +132,7 @@ private:
     void finishAttempt(const MediaResult &result);
     void refreshPlaying();
     void fetchTimes();
+    void readTrackList(const mpv_event &event);
 
     Options m_options;
     std::shared_ptr<detail::MpvCore> m_core;
@@ -139,6 +143,7 @@ private:
     std::optional<QueuedOpen> m_queued;
     std::optional<OpenAttempt> m_attempt;
     std::map<quint64, Pending> m_stops;
+    std::map<quint64, Pending> m_requests; // property changes and subtitle loads awaiting their reply
     std::map<qint64, QString> m_earlyEnds; // ends seen before the reply naming their entry
     quint64 m_lastRequestId = 0;
 

@@ -227,6 +227,69 @@ private Q_SLOTS:
         QVERIFY(!engine.isPlaying());
     }
 
+    // The player's own controls on the real engine: audio tracks with their
+    // languages, a seek, the properties it sets, external subtitles over http.
+    void tracksSeekPropertiesAndSubtitles()
+    {
+        requireClips();
+        const QString dual = m_dir.filePath(QStringLiteral("dual.mp4"));
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        QCOMPARE(QProcess::execute(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
+                                            "-f", "lavfi", "-i", "sine=frequency=440", "-f", "lavfi", "-i",
+                                            "sine=frequency=880", "-map", "0:v", "-map", "1:a", "-map", "2:a", "-t",
+                                            "6", "-metadata:s:a:0", "language=spa", "-metadata:s:a:1",
+                                            "language=eng", "-pix_fmt", "yuv420p", dual}),
+                 0);
+        QFile srt(m_dir.filePath(QStringLiteral("es.srt")));
+        QVERIFY(srt.open(QIODevice::WriteOnly));
+        srt.write("1\n00:00:00,000 --> 00:00:05,000\nHola\n\n");
+        srt.close();
+
+        test::LoopbackServer server;
+        QVERIFY(server.http().set_mount_point("/media", m_dir.path().toStdString()));
+        QVERIFY(server.start());
+
+        MpvEngine engine(silent());
+        QSignalSpy tracks(&engine, &MediaEngine::audioTracksChanged);
+        auto opened = start(engine.open(server.url(QStringLiteral("/media/dual.mp4")).toString(), false));
+        QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
+        QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.audioTracks().size(), 2, kPlayTimeout);
+        QCOMPARE(engine.audioTracks().at(0).language, QStringLiteral("spa"));
+        QCOMPARE(engine.audioTracks().at(1).language, QStringLiteral("eng"));
+
+        auto aid = start(engine.selectAudioTrack(engine.audioTracks().at(1).id));
+        QTRY_VERIFY_WITH_TIMEOUT(aid->has_value(), kPlayTimeout);
+        QVERIFY(aid->value().ok);
+        QCOMPARE(mpvString(engine, "aid"), QString::number(engine.audioTracks().at(1).id));
+
+        auto timeout = start(engine.setEngineProperty(QStringLiteral("network-timeout"), QStringLiteral("7")));
+        QTRY_VERIFY_WITH_TIMEOUT(timeout->has_value(), kPlayTimeout);
+        QVERIFY(timeout->value().ok);
+        QCOMPARE(mpvString(engine, "network-timeout").toDouble(), 7.0);
+        auto refused = start(engine.setEngineProperty(QStringLiteral("ytdl"), QStringLiteral("yes")));
+        QTRY_VERIFY(refused->has_value());
+        QVERIFY(!refused->value().ok);
+        QCOMPARE(mpvString(engine, "ytdl"), QStringLiteral("no"));
+
+        engine.seek(4000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(engine.position() - 4000) < 600, kPlayTimeout);
+
+        auto local = start(engine.addSubtitle(QStringLiteral("file://") + srt.fileName(), QStringLiteral("Español"),
+                                              QStringLiteral("es")));
+        QTRY_VERIFY(local->has_value());
+        QVERIFY(!local->value().ok);
+        auto sub = start(engine.addSubtitle(server.url(QStringLiteral("/media/es.srt")).toString(),
+                                            QStringLiteral("Español"), QStringLiteral("es")));
+        QTRY_VERIFY_WITH_TIMEOUT(sub->has_value(), kPlayTimeout);
+        QVERIFY2(sub->value().ok, qPrintable(sub->value().error));
+        QCOMPARE(mpvString(engine, "current-tracks/sub/lang"), QStringLiteral("es"));
+        auto off = start(engine.disableSubtitles());
+        QTRY_VERIFY_WITH_TIMEOUT(off->has_value(), kPlayTimeout);
+        QVERIFY(off->value().ok);
+        QCOMPARE(mpvString(engine, "sid"), QStringLiteral("no"));
+    }
+
     // Nothing but http(s) from outside, and only existing regular files of
     // the program's own: refused at once, before libmpv hears of it.
     void refusedSources_data()
