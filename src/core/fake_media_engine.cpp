@@ -10,7 +10,14 @@ QList<QPointer<FakeMediaEngine>> &instances()
     static QList<QPointer<FakeMediaEngine>> list;
     return list;
 }
+FakeMediaEngine::OpenBehaviour &behaviourForNew()
+{
+    static FakeMediaEngine::OpenBehaviour behaviour = FakeMediaEngine::OpenBehaviour::Succeed;
+    return behaviour;
+}
 } // namespace
+
+void FakeMediaEngine::setOpenBehaviourForNew(OpenBehaviour behaviour) { behaviourForNew() = behaviour; }
 
 FakeMediaEngine::FakeMediaEngine(QObject *parent) : MediaEngine(parent) {}
 
@@ -19,8 +26,10 @@ FakeMediaEngine::~FakeMediaEngine() = default;
 void FakeMediaEngine::install(const QString &initializationError)
 {
     instances().clear();
+    behaviourForNew() = OpenBehaviour::Succeed;
     MediaEngine::setFactory([](QObject *parent) {
         auto *engine = new FakeMediaEngine(parent);
+        engine->m_behaviour = behaviourForNew();
         instances().append(engine);
         return engine;
     });

@@ -37,6 +37,9 @@ public:
     // Fakes made by create() since install(), oldest first (null once destroyed).
     static QList<QPointer<FakeMediaEngine>> created();
     static FakeMediaEngine *last();
+    // How fakes made from now on open (install() resets it to Succeed): for
+    // screens that open at once when they start.
+    static void setOpenBehaviourForNew(OpenBehaviour behaviour);
 
     void setOpenBehaviour(OpenBehaviour behaviour, const QString &error = QStringLiteral("loading failed"));
     QString openError() const { return m_openError; }

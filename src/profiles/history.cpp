@@ -137,6 +137,12 @@ QCoro::Task<> HistorialProgresoService::guardar(qint64 idProgreso, qint64 posici
     persistirTodo();
 }
 
+void HistorialProgresoService::anotarPosicion(qint64 idProgreso, qint64 posicionMs)
+{
+    if (posicionMs > 0)
+        estado().m_progreso.insert(idProgreso, posicionMs);
+}
+
 QCoro::Task<> HistorialProgresoService::eliminar(qint64 idProgreso)
 {
     estado().m_progreso.remove(idProgreso);

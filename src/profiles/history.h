@@ -32,6 +32,10 @@ public:
 
     // Stores a position greater than zero; others are ignored.
     static QCoro::Task<> guardar(qint64 idProgreso, qint64 posicionMs);
+    // Keeps a playing position (> 0) in memory only, without writing or
+    // telling listeners: the player reports positions many times a second and
+    // writes them with guardar every few seconds.
+    static void anotarPosicion(qint64 idProgreso, qint64 posicionMs);
     // Forgets the title: position and record.
     static QCoro::Task<> eliminar(qint64 idProgreso);
     // The saved position (0 when none), re-read from the store so that a

@@ -107,6 +107,33 @@ private Q_SLOTS:
         QCOMPARE(up.out, QStringLiteral("{\"match\":null,\"score\":25}\n"));
         QCOMPARE(runProbe({QStringLiteral("top10-score")}, "[]").exitCode, 1);
     }
+
+    // Only the start of stdin is judged; a missing or extra code is a usage error.
+    void subtitleLang()
+    {
+        const QByteArray english = "1\n00:00:01,000 --> 00:00:02,000\n"
+                                   + QByteArray("What are you doing with the car? ").repeated(4) + "\n";
+        QCOMPARE(runProbe({QStringLiteral("subtitle-lang"), QStringLiteral("spa")}, english).out,
+                 QStringLiteral("en\n"));
+        QCOMPARE(runProbe({QStringLiteral("subtitle-lang"), QStringLiteral("es_ES")},
+                          QByteArray("Ahora estoy aquí, señor. ").repeated(8))
+                     .out,
+                 QStringLiteral("es_ES\n"));
+        QCOMPARE(runProbe({QStringLiteral("subtitle-lang"), QStringLiteral("pob")}, english).out,
+                 QStringLiteral("pob\n"));
+        const Run late = runProbe({QStringLiteral("subtitle-lang"), QStringLiteral("spa")},
+                                  QByteArray(60000, '\n') + english);
+        QCOMPARE(late.exitCode, 0);
+        QCOMPARE(late.out, QStringLiteral("spa\n"));
+
+        for (const QStringList &args : {QStringList{QStringLiteral("subtitle-lang")},
+                                        QStringList{QStringLiteral("subtitle-lang"), "spa", "en"}}) {
+            const Run r = runProbe(args, english);
+            QCOMPARE(r.exitCode, 2);
+            QVERIFY(r.out.isEmpty());
+            QVERIFY(r.err.contains(QStringLiteral("usage: vexto-probe subtitle-lang")));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstProbe)

@@ -11,6 +11,7 @@ void registerServices(DemoServer &server)
     addSourceRoutes(server);
     addTmdbRoutes(server);
     addChartRoutes(server);
+    addSubtitleRoutes(server);
 }
 
 } // namespace vexto::demo

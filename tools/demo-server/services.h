@@ -32,6 +32,12 @@ void addUpdateRoutes(DemoServer &server);   // web: /downloads/ the installer an
 void addSourceRoutes(DemoServer &server);   // web: my-source and source/; stream: /addon/ (service_sources.h)
 void addTmdbRoutes(DemoServer &server);     // tmdb: /3/ the catalogue (catalogue.h), /t/p/ its images
 void addChartRoutes(DemoServer &server);    // charts: /graphql the top-10 charts, /images/ their posters
+void addSubtitleRoutes(DemoServer &server); // subtitles: /subtitles/ the OpenSubtitles-style addon, /files/ its SRTs
+
+// cpp-httplib answers a Range reaching past the end with a Content-Range (and,
+// for a content provider, a Content-Length) that reaches past it too; this
+// cuts them back to the content on every 206 answer of the listener.
+void keepRangesInBounds(httplib::Server &listener);
 
 // Called once by DemoServer::start() before the listeners bind.
 void registerServices(DemoServer &server);

@@ -1,0 +1,1076 @@
+#include "player_state.h"
+
+#include "async.h"
+#include "clock.h"
+#include "history.h"
+#include "http.h"
+#include "json.h"
+#include "log.h"
+#include "preferences.h"
+#include "screensaver.h"
+#include "settings.h"
+#include "track_languages.h"
+#include "language.h"
+
+#include <QGuiApplication>
+#include <QSet>
+#include <QUrl>
+#include <QWindow>
+
+#include <cmath>
+
+// Coroutines here await only named tasks (GCC 12 destroys temporaries of a
+// co_await expression twice), and check `self` after every wait: the screen
+// may be gone by then.
+
+namespace vexto {
+
+namespace {
+
+qint64 ahora() { return Clock::instance().nowMs(); }
+
+void ignorarError(const QString &) {}
+
+// A detached step that may outlive nothing it touches: it checks the screen
+// itself after every wait, and its errors are dropped (engine and network
+// failures are part of normal life here).
+void lanzar(QCoro::Task<> tarea)
+{
+    startDetached(std::move(tarea), ignorarError);
+}
+
+} // namespace
+
+ReproductorProScreenState::ReproductorProScreenState(QObject *parent)
+    : QObject(parent)
+    , m_temporizadorGuardado(new Timer(this))
+    , m_temporizadorFuente(new Timer(this))
+    , m_vigilante(new Timer(this))
+    , m_temporizadorSubtitulos(new Timer(this))
+    , m_temporizadorIndicador(new Timer(this))
+    , m_inicioBusqueda(ahora())
+    , m_ultimoMovimiento(ahora())
+{
+    m_vigilante->setSingleShot(false);
+    connect(m_temporizadorGuardado, &Timer::timeout, this, [this] { lanzar(guardarProgresoActual()); });
+    connect(m_temporizadorFuente, &Timer::timeout, this, &ReproductorProScreenState::alTemporizadorFuente);
+    connect(m_vigilante, &Timer::timeout, this, &ReproductorProScreenState::alVigilante);
+    connect(m_temporizadorSubtitulos, &Timer::timeout, this, [this] {
+        if (!m_cargaSubtitulos.isValid())
+            iniciarCargaSubtitulos();
+    });
+    connect(m_temporizadorIndicador, &Timer::timeout, this, [this] {
+        m_indicadorAjuste.clear();
+        Q_EMIT cambiado();
+    });
+}
+
+ReproductorProScreenState::~ReproductorProScreenState()
+{
+    // Disposal: nothing started before may act on this screen any more.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        disconnect(app, nullptr, this, nullptr);
+    m_temporizadorGuardado->stop();
+    m_temporizadorFuente->stop();
+    m_vigilante->stop();
+    m_temporizadorSubtitulos->stop();
+    m_temporizadorIndicador->stop();
+    if (m_engine)
+        disconnect(m_engine, nullptr, this, nullptr);
+    ++m_generacion;
+    if (m_iniciado)
+        lanzar(guardarProgresoActual());
+    if (m_pantallaCompleta)
+        establecerPantallaCompleta(false);
+    delete m_engine.data();
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+void ReproductorProScreenState::setFuentes(const QList<FuenteVideo> &fuentes)
+{
+    m_fuentes = fuentes;
+    Q_EMIT parametrosCambiados();
+}
+
+QVariantList ReproductorProScreenState::fuentesQml() const
+{
+    QVariantList lista;
+    for (const FuenteVideo &f : m_fuentes) {
+        QVariantMap headers;
+        for (const auto &[clave, valor] : f.headers)
+            headers.insert(clave, valor);
+        lista.append(QVariantMap{{QStringLiteral("url"), f.url}, {QStringLiteral("headers"), headers}});
+    }
+    return lista;
+}
+
+void ReproductorProScreenState::setFuentesQml(const QVariantList &lista)
+{
+    QList<FuenteVideo> fuentes;
+    for (const QVariant &v : lista) {
+        FuenteVideo f;
+        if (v.typeId() == QMetaType::QString) {
+            f.url = v.toString().trimmed();
+        } else {
+            const QVariantMap m = v.toMap();
+            f.url = m.value(QStringLiteral("url")).toString().trimmed();
+            const QVariantMap headers = m.value(QStringLiteral("headers")).toMap();
+            for (auto it = headers.begin(); it != headers.end(); ++it)
+                f.headers.append({it.key(), it.value().toString()});
+        }
+        if (!f.url.isEmpty())
+            fuentes.append(f);
+    }
+    setFuentes(fuentes);
+}
+
+void ReproductorProScreenState::setTemporadaEpisodio(std::optional<int> temporada, std::optional<int> episodio)
+{
+    m_temporada = temporada;
+    m_episodio = episodio;
+    Q_EMIT parametrosCambiados();
+}
+
+void ReproductorProScreenState::setTitulo(const QString &titulo)
+{
+    m_titulo = titulo;
+    Q_EMIT parametrosCambiados();
+}
+
+void ReproductorProScreenState::setImdbId(const QString &id)
+{
+    m_imdbId = id;
+    Q_EMIT parametrosCambiados();
+}
+
+void ReproductorProScreenState::setTipo(const QString &tipo)
+{
+    m_tipo = tipo;
+    Q_EMIT parametrosCambiados();
+}
+
+void ReproductorProScreenState::setVentana(QWindow *ventana)
+{
+    if (m_ventana == ventana)
+        return;
+    m_ventana = ventana;
+    if (m_iniciado && m_ventana) {
+        m_pantallaCompleta = m_ventana->visibility() == QWindow::FullScreen;
+        Q_EMIT cambiado();
+    }
+    Q_EMIT ventanaChanged();
+}
+
+bool ReproductorProScreenState::esSerie() const
+{
+    return m_tipo == QLatin1String("series") || m_tipo == QLatin1String("tv");
+}
+
+qint64 ReproductorProScreenState::limiteFuente(int indice) const
+{
+    return indice == 0 ? kLimitePrimeraFuenteMs : kLimiteOtraFuenteMs;
+}
+
+qint64 ReproductorProScreenState::tiempoRestanteBusqueda() const
+{
+    return qMax<qint64>(0, kPresupuestoBusquedaMs - (ahora() - m_inicioBusqueda));
+}
+
+bool ReproductorProScreenState::busquedaAgotada() const
+{
+    return m_fuentesProbadas >= totalFuentesAProbar() || tiempoRestanteBusqueda() == 0;
+}
+
+void ReproductorProScreenState::setListo(bool listo)
+{
+    if (m_listo == listo)
+        return;
+    m_listo = listo;
+    Q_EMIT cambiado();
+}
+
+void ReproductorProScreenState::setControlesVisibles(bool visibles)
+{
+    if (m_controlesVisibles == visibles)
+        return;
+    m_controlesVisibles = visibles;
+    Q_EMIT cambiado();
+}
+
+// ---------------------------------------------------------------------------
+// Start
+
+void ReproductorProScreenState::iniciar()
+{
+    if (m_iniciado)
+        return;
+    m_iniciado = true;
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &ReproductorProScreenState::alEstadoAplicacion);
+
+    MediaEngine::ensureInitialized();
+    m_engine = MediaEngine::create(nullptr);
+    Q_EMIT engineChanged();
+    m_inhibidor = new InhibidorSalvapantallas(this);
+    lanzar(inicializarVolumenSistema());
+    if (m_ventana)
+        m_pantallaCompleta = m_ventana->visibility() == QWindow::FullScreen;
+
+    MediaEngine *engine = m_engine;
+    connect(engine, &MediaEngine::positionChanged, this, &ReproductorProScreenState::alPosicion);
+    connect(engine, &MediaEngine::durationChanged, this, [this](qint64 ms) {
+        m_duracion = ms;
+        Q_EMIT cambiado();
+    });
+    connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
+        m_reproduciendo = playing;
+        if (m_inhibidor)
+            m_inhibidor->setActivo(playing);
+        Q_EMIT cambiado();
+    });
+    connect(engine, &MediaEngine::completed, this, &ReproductorProScreenState::alCompletar);
+    connect(engine, &MediaEngine::errorOccurred, this, &ReproductorProScreenState::alError);
+
+    m_vigilante->start(kVigilanteMs);
+    lanzar(abrirYRestaurarVideo());
+}
+
+QCoro::Task<> ReproductorProScreenState::abrirYRestaurarVideo()
+{
+    if (m_fuentes.isEmpty()) {
+        setListo(true);
+        co_return;
+    }
+    m_inicioBusqueda = ahora();
+    m_fuentesProbadas = 0;
+    m_busquedaTerminada = false;
+    auto abrir = abrirFuente(0);
+    co_await std::move(abrir);
+}
+
+// ---------------------------------------------------------------------------
+// The search
+
+QCoro::Task<> ReproductorProScreenState::abrirFuente(int indice)
+{
+    if (m_saliendo || m_busquedaTerminada || !m_engine)
+        co_return;
+    if (indice < 0 || indice >= m_fuentes.size())
+        co_return;
+    if (busquedaAgotada()) {
+        finalizarBusquedaSinFuente();
+        co_return;
+    }
+    const quint64 g = ++m_generacion;
+    const qint64 reanudar = m_ultimaPosicion > 0 ? m_ultimaPosicion : m_posicionInicial;
+    m_indiceFuente = indice;
+    ++m_fuentesProbadas;
+    m_posicionReanudar = reanudar;
+    m_reanudacionPendiente = reanudar > 0;
+    m_abriendo = true;
+    m_esperandoArranque = false;
+    m_arrancado = false;
+    m_temporizadorFuente->stop();
+    setListo(false);
+    Q_EMIT cambiado();
+    log::line(QStringLiteral("[VEXTO PLAYER] abriendo fuente %1 de %2").arg(indice + 1).arg(m_fuentes.size()));
+
+    QPointer<ReproductorProScreenState> self(this);
+    auto intento = intentarApertura(g, indice, reanudar);
+    const Apertura resultado = co_await std::move(intento);
+    if (!self)
+        co_return;
+    if (resultado == Apertura::Lista) {
+        if (m_generacion == g)
+            m_abriendo = false;
+        co_return;
+    }
+    if (resultado == Apertura::Abandonada || m_generacion != g) {
+        if (m_generacion == g)
+            m_abriendo = false;
+        co_return;
+    }
+
+    // The stream failed: let it go and try the next one while the budget lasts.
+    log::line(QStringLiteral("[VEXTO PLAYER] la fuente %1 no abrió").arg(indice + 1));
+    m_abriendo = false;
+    if (QPointer<MediaEngine> engine = m_engine) {
+        auto parar = engine->stop(3000);
+        co_await std::move(parar);
+    }
+    if (self && !m_saliendo && m_generacion == g)
+        lanzar(probarSiguienteFuente());
+}
+
+QCoro::Task<ReproductorProScreenState::Apertura> ReproductorProScreenState::intentarApertura(quint64 g, int indice,
+                                                                                               qint64 reanudar)
+{
+    QPointer<ReproductorProScreenState> self(this);
+    QPointer<MediaEngine> engine = m_engine;
+    const auto vigente = [&] { return self && engine && m_generacion == g; };
+
+    if (g > 1) {
+        // A stream of this screen was opened before: unload it first.
+        auto parar = engine->stop(3000);
+        co_await std::move(parar);
+        if (!vigente())
+            co_return Apertura::Abandonada;
+    }
+
+    const qint64 limite = limiteFuente(indice);
+    if (tiempoRestanteBusqueda() == 0) {
+        m_abriendo = false;
+        finalizarBusquedaSinFuente();
+        co_return Apertura::Abandonada;
+    }
+    const qint64 segundos = qMax<qint64>(5, qMin(limite, tiempoRestanteBusqueda()) / 1000);
+    auto espera = engine->setEngineProperty(QStringLiteral("network-timeout"), QString::number(segundos));
+    co_await std::move(espera);
+    if (!vigente())
+        co_return Apertura::Abandonada;
+    if (reanudar > 0) {
+        auto buscable = engine->setEngineProperty(QStringLiteral("force-seekable"), QStringLiteral("yes"));
+        co_await std::move(buscable);
+        if (!vigente())
+            co_return Apertura::Abandonada;
+    }
+
+    const qint64 plazo = qMin(limite, tiempoRestanteBusqueda());
+    if (plazo <= 0)
+        co_return Apertura::Fallida;
+    const FuenteVideo fuente = m_fuentes.at(indice);
+    auto apertura = engine->open(fuente.url, reanudar == 0, fuente.headers, int(plazo));
+    const MediaResult abierto = co_await std::move(apertura);
+    if (!vigente())
+        co_return Apertura::Abandonada;
+    if (!abierto.ok) {
+        log::line(QStringLiteral("[VEXTO PLAYER] error al abrir: %1").arg(abierto.error));
+        co_return Apertura::Fallida;
+    }
+
+    auto zoom = configurarZoomDelMotor();
+    co_await std::move(zoom);
+    if (!vigente())
+        co_return Apertura::Abandonada;
+    lanzar(restaurarAudioPreferido(g));
+
+    if (reanudar > 0) {
+        // Seek only once the media knows its length, then check where it landed.
+        if (engine->duration() <= 0) {
+            auto duracion = std::make_shared<Completion>();
+            const QMetaObject::Connection c = connect(engine, &MediaEngine::durationChanged, duracion.get(),
+                                                      [duracion](qint64 ms) {
+                                                          if (ms > 0)
+                                                              duracion->complete();
+                                                      });
+            auto esperaDuracion = duracion->wait(3000);
+            co_await std::move(esperaDuracion);
+            disconnect(c);
+            if (!vigente())
+                co_return Apertura::Abandonada;
+        }
+        for (int intento = 0; intento < 2; ++intento) {
+            engine->seek(reanudar);
+            auto pausa = sleepMs(250);
+            co_await std::move(pausa);
+            if (!vigente())
+                co_return Apertura::Abandonada;
+            if (std::abs(engine->position() - reanudar) / 1000 <= 5)
+                break;
+        }
+        m_ultimaPosicion = reanudar;
+        engine->play();
+    }
+
+    if (m_subtituloElegido)
+        lanzar(reaplicarSubtitulo(*m_subtituloElegido));
+    m_posicionAlAbrir = engine->position();
+    m_posicionMovimiento = m_posicionAlAbrir;
+    m_ultimoMovimiento = ahora();
+    m_esperandoArranque = true;
+    iniciarTemporizadorDeFuente(g);
+    setListo(true);
+    lanzar(vigilarReanudacionEnSegundoPlano(g, reanudar));
+    co_return Apertura::Lista;
+}
+
+void ReproductorProScreenState::iniciarTemporizadorDeFuente(quint64 g)
+{
+    m_temporizadorFuente->stop();
+    const qint64 plazo = qMin(limiteFuente(m_indiceFuente), tiempoRestanteBusqueda());
+    if (plazo <= 0) {
+        finalizarBusquedaSinFuente();
+        return;
+    }
+    m_generacionTemporizador = g;
+    m_temporizadorFuente->start(int(plazo));
+}
+
+void ReproductorProScreenState::alTemporizadorFuente()
+{
+    if (m_generacion != m_generacionTemporizador || m_arrancado || m_abriendo || !m_engine)
+        return;
+    if (m_engine->position() < m_posicionAlAbrir + kArranqueMs) {
+        log::line(QStringLiteral("[VEXTO PLAYER] la fuente %1 no arrancó a tiempo").arg(m_indiceFuente + 1));
+        lanzar(probarSiguienteFuente());
+    }
+}
+
+QCoro::Task<> ReproductorProScreenState::probarSiguienteFuente()
+{
+    if (m_saliendo || m_abriendo || m_busquedaTerminada)
+        co_return;
+    m_temporizadorFuente->stop();
+    m_esperandoArranque = false;
+    if (busquedaAgotada()) {
+        finalizarBusquedaSinFuente();
+        co_return;
+    }
+    if (m_indiceFuente + 1 < m_fuentes.size()) {
+        auto abrir = abrirFuente(m_indiceFuente + 1);
+        co_await std::move(abrir);
+        co_return;
+    }
+    finalizarBusquedaSinFuente();
+}
+
+void ReproductorProScreenState::finalizarBusquedaSinFuente()
+{
+    m_temporizadorFuente->stop();
+    m_esperandoArranque = false;
+    m_reanudacionPendiente = false;
+    if (!m_busquedaTerminada) {
+        m_busquedaTerminada = true;
+        log::line(QStringLiteral("[VEXTO PLAYER] búsqueda terminada tras %1 fuente(s)").arg(m_fuentesProbadas));
+        m_listo = true;
+        Q_EMIT cambiado();
+    }
+}
+
+QCoro::Task<> ReproductorProScreenState::vigilarReanudacionEnSegundoPlano(quint64 g, qint64 reanudar)
+{
+    if (reanudar <= 0) {
+        m_reanudacionPendiente = false;
+        co_return;
+    }
+    QPointer<ReproductorProScreenState> self(this);
+    int buenas = 0;
+    for (int i = 0; i < 8; ++i) {
+        auto pausa = sleepMs(500);
+        co_await std::move(pausa);
+        if (!self)
+            co_return;
+        if (m_generacion != g || !m_engine)
+            break;
+        const qint64 p = m_engine->position();
+        if (p < reanudar && (reanudar - p) / 1000 > 12) {
+            m_engine->seek(reanudar);
+            buenas = 0;
+        } else if (++buenas >= 2) {
+            break;
+        }
+    }
+    if (self && m_generacion == g)
+        m_reanudacionPendiente = false;
+}
+
+// ---------------------------------------------------------------------------
+// Engine events
+
+void ReproductorProScreenState::alPosicion(qint64 p)
+{
+    if (m_reanudacionPendiente && m_posicionReanudar > 10000 && p < m_posicionReanudar - 10000)
+        return;
+    if (m_esperandoArranque && m_engine && m_engine->isPlaying() && p >= m_posicionAlAbrir + kArranqueMs) {
+        m_esperandoArranque = false;
+        m_arrancado = true;
+        m_temporizadorFuente->stop();
+        if (!m_temporizadorSubtitulosIniciado) {
+            m_temporizadorSubtitulosIniciado = true;
+            m_temporizadorSubtitulos->start(3000);
+        }
+    }
+    if (std::abs(p - m_posicionMovimiento) >= 400) {
+        m_posicionMovimiento = p;
+        m_ultimoMovimiento = ahora();
+    }
+    if (p > 0) {
+        m_ultimaPosicion = p;
+        HistorialProgresoService::anotarPosicion(m_contenidoId, p);
+    }
+    m_posicion = p;
+    Q_EMIT posicionCambiada();
+    if (!m_temporizadorGuardado->isActive())
+        m_temporizadorGuardado->start(kGuardadoMs);
+}
+
+void ReproductorProScreenState::alVigilante()
+{
+    if (m_abriendo || !m_listo || !m_engine || !m_engine->isPlaying())
+        return;
+    if (m_reanudacionPendiente || m_esperandoArranque || m_busquedaTerminada)
+        return;
+    if (m_duracion > 0 && m_posicion >= m_duracion - 20000)
+        return;
+    if (ahora() - m_ultimoMovimiento >= kAtascoMs) {
+        log::line(QStringLiteral("[VEXTO PLAYER] la fuente %1 está detenida").arg(m_indiceFuente + 1));
+        m_ultimoMovimiento = ahora();
+        lanzar(probarSiguienteFuente());
+    }
+}
+
+void ReproductorProScreenState::alError(const QString &error)
+{
+    if (m_abriendo || error.trimmed().isEmpty())
+        return;
+    log::line(QStringLiteral("[VEXTO PLAYER] error del motor: %1").arg(error));
+    lanzar(probarSiguienteFuente());
+}
+
+void ReproductorProScreenState::alCompletar()
+{
+    if (!esSerie() || !PreferenciasReproduccionPerfilService::siguienteEpisodioAutomatico())
+        return;
+    if (m_duracion > 0 && m_posicion >= m_duracion - 8000 && !m_saliendo)
+        cerrarParaReproducirSiguiente();
+}
+
+void ReproductorProScreenState::alEstadoAplicacion(Qt::ApplicationState estado)
+{
+    if (estado == Qt::ApplicationInactive || estado == Qt::ApplicationSuspended || estado == Qt::ApplicationHidden)
+        lanzar(guardarProgresoActual());
+}
+
+// ---------------------------------------------------------------------------
+// Progress and exits
+
+QCoro::Task<> ReproductorProScreenState::guardarProgresoActual()
+{
+    const qint64 posicion = m_ultimaPosicion > 0 ? m_ultimaPosicion : m_posicion;
+    if (posicion <= 0)
+        co_return;
+    // Copies: the screen may be disposed while the write runs.
+    const qint64 id = m_contenidoId;
+    if (m_duracion == 0 || posicion < m_duracion - 30000) {
+        auto guardar = HistorialProgresoService::guardar(id, posicion);
+        co_await std::move(guardar);
+    } else {
+        auto eliminar = HistorialProgresoService::eliminar(id);
+        co_await std::move(eliminar);
+    }
+}
+
+void ReproductorProScreenState::iniciarSalidaDelReproductor()
+{
+    if (m_saliendo)
+        return;
+    m_saliendo = true;
+    ++m_generacion;
+    m_temporizadorFuente->stop();
+    m_vigilante->stop();
+    lanzar(guardarProgresoActual());
+    if (m_engine)
+        m_engine->pause();
+    if (m_pantallaCompleta) {
+        m_pantallaCompleta = false;
+        establecerPantallaCompleta(false);
+        Q_EMIT cambiado();
+    }
+}
+
+void ReproductorProScreenState::cerrarReproductor()
+{
+    if (m_saliendo)
+        return;
+    iniciarSalidaDelReproductor();
+    Q_EMIT cerrar(false);
+}
+
+bool ReproductorProScreenState::prepararSalidaDelReproductor()
+{
+    iniciarSalidaDelReproductor();
+    return true;
+}
+
+void ReproductorProScreenState::cerrarParaReproducirSiguiente()
+{
+    iniciarSalidaDelReproductor();
+    Q_EMIT cerrar(true);
+}
+
+// ---------------------------------------------------------------------------
+// Transport, volume, full screen, keys
+
+void ReproductorProScreenState::alternarReproduccion()
+{
+    if (!m_engine)
+        return;
+    if (m_reproduciendo)
+        m_engine->pause();
+    else
+        m_engine->play();
+}
+
+void ReproductorProScreenState::seekLimitado(qint64 ms)
+{
+    if (!m_engine)
+        return;
+    ms = qMax<qint64>(0, ms);
+    if (m_duracion > 0)
+        ms = qMin(ms, m_duracion);
+    m_engine->seek(ms);
+}
+
+void ReproductorProScreenState::retroceder10() { seekLimitado(m_posicion - 10000); }
+
+void ReproductorProScreenState::avanzar10() { seekLimitado(m_posicion + 10000); }
+
+void ReproductorProScreenState::buscar(double ms)
+{
+    if (m_engine)
+        m_engine->seek(qMax<qint64>(0, qint64(ms)));
+}
+
+QCoro::Task<> ReproductorProScreenState::inicializarVolumenSistema()
+{
+    if (!m_engine)
+        co_return;
+    m_volumen = qBound(0, m_engine->volume(), 100);
+    m_engine->setVolume(int(m_volumen));
+    Q_EMIT cambiado();
+}
+
+void ReproductorProScreenState::solicitarVolumenSistema(double volumen)
+{
+    m_volumen = qBound(0.0, volumen, 100.0);
+    if (m_engine)
+        m_engine->setVolume(int(std::lround(m_volumen)));
+}
+
+void ReproductorProScreenState::establecerVolumen(double volumen)
+{
+    m_volumen = qBound(0.0, volumen, 100.0);
+    Q_EMIT cambiado();
+    solicitarVolumenSistema(m_volumen);
+}
+
+void ReproductorProScreenState::alternarSilencio()
+{
+    establecerVolumen(m_volumen > 0 ? 0.0 : 100.0);
+}
+
+void ReproductorProScreenState::establecerPantallaCompleta(bool activa)
+{
+    if (!m_ventana)
+        return;
+    if (activa)
+        m_ventana->showFullScreen();
+    else
+        m_ventana->showNormal();
+}
+
+void ReproductorProScreenState::alternarPantallaCompleta()
+{
+    if (!m_ventana)
+        return;
+    const bool nueva = m_ventana->visibility() != QWindow::FullScreen;
+    establecerPantallaCompleta(nueva);
+    m_pantallaCompleta = nueva;
+    Q_EMIT cambiado();
+}
+
+bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
+{
+    if (!m_listo)
+        return false;
+    switch (tecla) {
+    case Qt::Key_Space:
+        alternarReproduccion();
+        return true;
+    case Qt::Key_F:
+        alternarPantallaCompleta();
+        return true;
+    case Qt::Key_M:
+        alternarSilencio();
+        return true;
+    case Qt::Key_Right:
+        avanzar10();
+        return true;
+    case Qt::Key_Left:
+        retroceder10();
+        return true;
+    case Qt::Key_Up:
+        establecerVolumen(m_volumen + 5);
+        return true;
+    case Qt::Key_Down:
+        establecerVolumen(m_volumen - 5);
+        return true;
+    case Qt::Key_Escape:
+        if (m_pantallaCompleta) {
+            m_pantallaCompleta = false;
+            establecerPantallaCompleta(false);
+            Q_EMIT cambiado();
+        } else {
+            cerrarReproductor();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Picture
+
+QCoro::Task<> ReproductorProScreenState::configurarZoomDelMotor()
+{
+    QPointer<MediaEngine> engine = m_engine;
+    if (!engine)
+        co_return;
+    const QString cero = QStringLiteral("0.0");
+    auto panscan = engine->setEngineProperty(QStringLiteral("panscan"), cero);
+    co_await std::move(panscan);
+    if (!engine)
+        co_return;
+    auto zoom = engine->setEngineProperty(QStringLiteral("video-zoom"), cero);
+    co_await std::move(zoom);
+    if (!engine)
+        co_return;
+    auto panX = engine->setEngineProperty(QStringLiteral("video-pan-x"), cero);
+    const MediaResult x = co_await std::move(panX);
+    if (!engine || !x.ok)
+        co_return;
+    auto panY = engine->setEngineProperty(QStringLiteral("video-pan-y"), cero);
+    co_await std::move(panY);
+}
+
+void ReproductorProScreenState::aplicarModoRelleno(bool activo)
+{
+    if (m_modoRelleno == activo)
+        return;
+    m_modoRelleno = activo;
+    Q_EMIT cambiado();
+    lanzar(configurarZoomDelMotor());
+}
+
+void ReproductorProScreenState::iniciarZoomVideo()
+{
+    m_zoomActivo = false;
+    m_escalaZoom = 1.0;
+}
+
+void ReproductorProScreenState::actualizarZoomVideo(double escala)
+{
+    if (!m_listo || std::abs(escala - 1.0) < 0.025)
+        return;
+    m_zoomActivo = true;
+    m_escalaZoom = escala;
+    if (escala >= 1.07)
+        aplicarModoRelleno(true);
+    else if (escala <= 0.93)
+        aplicarModoRelleno(false);
+}
+
+void ReproductorProScreenState::terminarZoomVideo()
+{
+    if (!m_zoomActivo)
+        return;
+    m_zoomActivo = false;
+    m_escalaZoom = 1.0;
+}
+
+void ReproductorProScreenState::iniciarAjustePantalla(int puntero, double x, double y, double ancho, double alto)
+{
+    if (!m_listo)
+        return;
+    ++m_punterosActivos;
+    if (m_punterosActivos != 1 || y < 0.16 * alto || y > 0.84 * alto) {
+        // A second finger (a pinch) or a start near the edges: no adjustment.
+        m_punteroAjuste.reset();
+        m_inicioAjuste.reset();
+        return;
+    }
+    m_punteroAjuste = puntero;
+    m_inicioAjuste = QPointF(x, y);
+    m_ajustandoBrillo = x < ancho / 2;
+    m_valorInicialAjuste = m_ajustandoBrillo ? m_brillo : m_volumen;
+}
+
+void ReproductorProScreenState::actualizarAjustePantalla(int puntero, double x, double y, double, double alto)
+{
+    if (!m_listo || m_punterosActivos != 1 || m_punteroAjuste != puntero || !m_inicioAjuste || alto <= 0)
+        return;
+    const double dx = x - m_inicioAjuste->x();
+    const double dy = y - m_inicioAjuste->y();
+    if (std::abs(dy) < 8 || std::abs(dy) <= std::abs(dx))
+        return;
+    m_temporizadorIndicador->stop();
+    const double n = -dy / alto;
+    if (m_ajustandoBrillo) {
+        m_brillo = qBound(0.35, m_valorInicialAjuste + 1.15 * n, 1.5);
+        m_indicadorAjuste = QStringLiteral("Brillo %1%").arg(std::lround(100 * m_brillo));
+    } else {
+        const double v = qBound(0.0, m_valorInicialAjuste + 100 * n, 100.0);
+        m_volumen = v;
+        m_indicadorAjuste = QStringLiteral("Volumen %1%").arg(std::lround(v));
+        solicitarVolumenSistema(v);
+    }
+    Q_EMIT cambiado();
+}
+
+void ReproductorProScreenState::terminarAjustePantalla(int puntero)
+{
+    if (m_punterosActivos > 0)
+        --m_punterosActivos;
+    if (m_punteroAjuste == puntero) {
+        m_punteroAjuste.reset();
+        m_inicioAjuste.reset();
+        programarOcultarIndicador();
+    }
+    if (m_punterosActivos == 0) {
+        m_punteroAjuste.reset();
+        m_inicioAjuste.reset();
+        if (!m_indicadorAjuste.isEmpty())
+            programarOcultarIndicador();
+    }
+}
+
+void ReproductorProScreenState::programarOcultarIndicador()
+{
+    m_temporizadorIndicador->stop();
+    m_temporizadorIndicador->start(kIndicadorMs);
+}
+
+// ---------------------------------------------------------------------------
+// Audio and subtitles
+
+QCoro::Task<> ReproductorProScreenState::restaurarAudioPreferido(quint64 g)
+{
+    const std::optional<QString> guardado = PreferenciasReproduccionPerfilService::audioPara(m_contenidoId);
+    if (!guardado || guardado->isEmpty())
+        co_return;
+    QPointer<ReproductorProScreenState> self(this);
+    for (int intento = 0; intento < 10; ++intento) {
+        if (!self || m_generacion != g || !m_engine)
+            co_return;
+        for (const MediaTrack &pista : m_engine->audioTracks()) {
+            if (normalizarCodigoIdioma(pista.language) == *guardado) {
+                auto elegir = m_engine->selectAudioTrack(pista.id);
+                co_await std::move(elegir);
+                co_return;
+            }
+        }
+        auto pausa = sleepMs(350);
+        co_await std::move(pausa);
+    }
+}
+
+void ReproductorProScreenState::mostrarSelectorAudio()
+{
+    if (!m_engine || m_engine->audioTracks().isEmpty())
+        return;
+    m_pistasSelector = m_engine->audioTracks();
+    const std::optional<QString> guardado = PreferenciasReproduccionPerfilService::audioPara(m_contenidoId);
+    m_selectorAudio.clear();
+    for (const MediaTrack &pista : m_pistasSelector) {
+        const bool marcado = guardado && !guardado->isEmpty() && normalizarCodigoIdioma(pista.language) == *guardado;
+        m_selectorAudio.append(QVariantMap{
+            {QStringLiteral("etiqueta"), traducirTextoVexto(QStringLiteral("Audio")) + QStringLiteral(": ") + nombreIdioma(pista.language)},
+            {QStringLiteral("marcado"), marcado},
+        });
+    }
+    Q_EMIT selectoresCambiados();
+}
+
+void ReproductorProScreenState::elegirAudio(int indice)
+{
+    const QList<MediaTrack> pistas = std::exchange(m_pistasSelector, {});
+    m_selectorAudio.clear();
+    Q_EMIT selectoresCambiados();
+    if (indice < 0 || indice >= pistas.size())
+        return;
+    lanzar(seleccionarAudio(pistas.at(indice)));
+}
+
+QCoro::Task<> ReproductorProScreenState::seleccionarAudio(MediaTrack pista)
+{
+    QPointer<ReproductorProScreenState> self(this);
+    if (!m_engine)
+        co_return;
+    auto elegir = m_engine->selectAudioTrack(pista.id);
+    const MediaResult r = co_await std::move(elegir);
+    if (!self || !r.ok)
+        co_return;
+    const QString codigo = normalizarCodigoIdioma(pista.language);
+    if (!codigo.isEmpty()) {
+        auto guardar = PreferenciasReproduccionPerfilService::guardarAudio(m_contenidoId, codigo);
+        co_await std::move(guardar);
+    }
+}
+
+void ReproductorProScreenState::iniciarCargaSubtitulos()
+{
+    if (m_cargaSubtitulos.isValid())
+        return;
+    m_cargaSubtitulos = SharedTask<bool>::start(cargarSubtitulos());
+}
+
+QCoro::Task<> ReproductorProScreenState::cargarSubtitulosOpenSubtitles()
+{
+    iniciarCargaSubtitulos();
+    const SharedTask<bool> carga = m_cargaSubtitulos;
+    auto espera = carga.result();
+    co_await std::move(espera);
+}
+
+QCoro::Task<bool> ReproductorProScreenState::cargarSubtitulos()
+{
+    if (m_subtitulosCargados)
+        co_return true;
+    QPointer<ReproductorProScreenState> self(this);
+    const bool serie = esSerie() && m_temporada && m_episodio;
+    const QString id = serie ? QStringLiteral("%1:%2:%3").arg(m_imdbId).arg(*m_temporada).arg(*m_episodio) : m_imdbId;
+    const QString tipo = esSerie() ? QStringLiteral("series") : QStringLiteral("movie");
+    QString base = Settings::current().openSubtitlesBase;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QUrl url(base + QStringLiteral("subtitles/%1/%2.json").arg(tipo, QString::fromUtf8(QUrl::toPercentEncoding(id))));
+
+    QList<SubtituloExterno> pistas;
+    auto pedido = Http::get(url, {}, 10000);
+    const HttpResponse respuesta = co_await std::move(pedido);
+    if (respuesta.ok() && respuesta.status == 200) {
+        const Json cuerpo = json::decodeOrNull(respuesta.body);
+        const Json *lista = cuerpo.is_object() ? json::find(cuerpo, "subtitles") : nullptr;
+        if (lista && lista->is_array()) {
+            struct Entrada {
+                QString url;
+                QString declarado;
+                std::optional<QCoro::Task<QString>> verificacion;
+            };
+            std::vector<Entrada> entradas;
+            QSet<QString> vistas;
+            int espanolas = 0;
+            for (const Json &e : *lista) {
+                if (!e.is_object())
+                    continue;
+                const QString direccion = json::textOfPresent(e, "url").value_or(QString());
+                if (direccion.isEmpty() || vistas.contains(direccion))
+                    continue;
+                vistas.insert(direccion);
+                QString idioma = json::textOfPresent(e, "lang").value_or(QString());
+                if (idioma.isEmpty())
+                    idioma = QStringLiteral("und");
+                Entrada entrada{direccion, idioma, std::nullopt};
+                // Only the first Spanish-declared ones are checked, all at once.
+                if (codigoDeclaradoEspanol(idioma) && espanolas++ < 6)
+                    entrada.verificacion.emplace(verificarIdiomaSubtitulo(idioma, direccion));
+                entradas.push_back(std::move(entrada));
+            }
+            for (Entrada &e : entradas) {
+                QString final = e.declarado;
+                if (e.verificacion)
+                    final = co_await std::move(*e.verificacion);
+                pistas.append(SubtituloExterno{e.url, nombreIdioma(final), final});
+            }
+        }
+    }
+    if (!self)
+        co_return false;
+    m_subtitulosCargados = true;
+    m_subtitulosExternos = pistas;
+    log::line(QStringLiteral("[VEXTO PLAYER] subtítulos externos: %1").arg(pistas.size()));
+    Q_EMIT cambiado();
+    lanzar(restaurarSubtituloPreferido());
+    co_return true;
+}
+
+QCoro::Task<> ReproductorProScreenState::restaurarSubtituloPreferido()
+{
+    const std::optional<QString> guardado = PreferenciasReproduccionPerfilService::subtituloPara(m_contenidoId);
+    if (!guardado || guardado->isEmpty() || !m_engine)
+        co_return;
+    QPointer<ReproductorProScreenState> self(this);
+    if (*guardado == QLatin1String("none")) {
+        auto apagar = m_engine->disableSubtitles();
+        co_await std::move(apagar);
+        if (self)
+            m_subtituloElegido.reset();
+        co_return;
+    }
+    for (const SubtituloExterno &pista : m_subtitulosExternos) {
+        if (normalizarCodigoIdioma(pista.idioma) != *guardado)
+            continue;
+        auto cargar = m_engine->addSubtitle(pista.url, pista.titulo, pista.idioma);
+        const MediaResult r = co_await std::move(cargar);
+        if (self && r.ok)
+            m_subtituloElegido = pista;
+        co_return;
+    }
+}
+
+QCoro::Task<> ReproductorProScreenState::reaplicarSubtitulo(SubtituloExterno pista)
+{
+    if (!m_engine)
+        co_return;
+    auto cargar = m_engine->addSubtitle(pista.url, pista.titulo, pista.idioma);
+    co_await std::move(cargar);
+}
+
+void ReproductorProScreenState::mostrarSelectorSubtitulos()
+{
+    lanzar(abrirSelectorSubtitulos());
+}
+
+QCoro::Task<> ReproductorProScreenState::abrirSelectorSubtitulos()
+{
+    QPointer<ReproductorProScreenState> self(this);
+    auto carga = cargarSubtitulosOpenSubtitles();
+    co_await std::move(carga);
+    if (!self || m_subtitulosExternos.isEmpty())
+        co_return;
+    m_opcionesSubtitulos = {std::nullopt};
+    m_selectorSubtitulos = {QVariantMap{{QStringLiteral("etiqueta"), traducirTextoVexto(QStringLiteral("Desactivar subtítulos"))},
+                                        {QStringLiteral("marcado"), false}}};
+    for (const SubtituloExterno &pista : m_subtitulosExternos) {
+        m_opcionesSubtitulos.append(pista);
+        m_selectorSubtitulos.append(QVariantMap{{QStringLiteral("etiqueta"), nombreIdioma(pista.idioma)},
+                                                {QStringLiteral("marcado"), false}});
+    }
+    Q_EMIT selectoresCambiados();
+}
+
+void ReproductorProScreenState::elegirSubtitulo(int indice)
+{
+    const auto opciones = std::exchange(m_opcionesSubtitulos, {});
+    m_selectorSubtitulos.clear();
+    Q_EMIT selectoresCambiados();
+    if (indice < 0 || indice >= opciones.size())
+        return;
+    lanzar(seleccionarSubtitulo(opciones.at(indice)));
+}
+
+QCoro::Task<> ReproductorProScreenState::seleccionarSubtitulo(std::optional<SubtituloExterno> pista)
+{
+    QPointer<ReproductorProScreenState> self(this);
+    if (!m_engine)
+        co_return;
+    MediaResult r;
+    if (pista) {
+        auto cargar = m_engine->addSubtitle(pista->url, pista->titulo, pista->idioma);
+        r = co_await std::move(cargar);
+    } else {
+        auto apagar = m_engine->disableSubtitles();
+        r = co_await std::move(apagar);
+    }
+    if (!self || !r.ok)
+        co_return;
+    m_subtituloElegido = pista;
+    const QString valor = pista ? normalizarCodigoIdioma(pista->idioma) : QStringLiteral("none");
+    auto guardar = PreferenciasReproduccionPerfilService::guardarSubtitulo(m_contenidoId, valor);
+    co_await std::move(guardar);
+}
+
+} // namespace vexto

@@ -1,0 +1,16 @@
+#version 440
+// Multiplies red, green and blue by the brightness factor; alpha stays.
+layout(location = 0) in vec2 qt_TexCoord0;
+layout(location = 0) out vec4 fragColor;
+layout(std140, binding = 0) uniform buf {
+    mat4 qt_Matrix;
+    float qt_Opacity;
+    float brillo;
+};
+layout(binding = 1) uniform sampler2D source;
+
+void main()
+{
+    vec4 c = texture(source, qt_TexCoord0);
+    fragColor = vec4(c.rgb * brillo, c.a) * qt_Opacity;
+}

@@ -1,0 +1,650 @@
+// The player's state machine in virtual time against the scripted engine:
+// the two-stream search and its budget, start checks, stalls, resume, progress,
+// exits, the next-episode close, audio and subtitle choices, picture, volume
+// and keys.
+#include "../profiles/datos_locales.h"
+
+#include "clock.h"
+#include "fake_media_engine.h"
+#include "history.h"
+#include "loopback_server.h"
+#include "player_state.h"
+#include "preferences.h"
+#include "settings.h"
+#include "time_format.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace vexto;
+
+namespace {
+
+constexpr qint64 kMin = 60'000;
+constexpr qint64 kHora = 60 * kMin;
+
+QList<FuenteVideo> fuentes(int n)
+{
+    QList<FuenteVideo> lista;
+    for (int i = 0; i < n; ++i)
+        lista.append(FuenteVideo{QStringLiteral("http://127.0.0.1:9/s%1.mp4").arg(i), {}});
+    return lista;
+}
+
+int busquedas(FakeMediaEngine *e)
+{
+    int n = 0;
+    for (const QString &c : e->calls())
+        n += c.startsWith(QLatin1String("seek ")) ? 1 : 0;
+    return n;
+}
+
+int aperturas(FakeMediaEngine *e)
+{
+    int n = 0;
+    for (const QString &c : e->calls())
+        n += c.startsWith(QLatin1String("open ")) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TstPlayerState : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<pruebas::AlmacenTemporal> m_almacen;
+    std::unique_ptr<VirtualClock> m_reloj;
+    std::unique_ptr<ReproductorProScreenState> m_estado;
+
+    void girar()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // Moves virtual time in small steps, letting queued work run in between.
+    void avanzar(qint64 ms)
+    {
+        while (ms > 0) {
+            const qint64 paso = qMin<qint64>(ms, 50);
+            m_reloj->advance(paso);
+            girar();
+            ms -= paso;
+        }
+    }
+
+    ReproductorProScreenState *crear(int nFuentes, qint64 inicioMs = 0, const QString &tipo = QStringLiteral("movie"),
+                                     FakeMediaEngine::OpenBehaviour apertura = FakeMediaEngine::OpenBehaviour::Succeed)
+    {
+        FakeMediaEngine::setOpenBehaviourForNew(apertura);
+        m_estado = std::make_unique<ReproductorProScreenState>();
+        m_estado->setFuentes(fuentes(nFuentes));
+        m_estado->setContenidoId(550);
+        m_estado->setImdbId(QStringLiteral("tt0137523"));
+        m_estado->setTipo(tipo);
+        m_estado->setPosicionInicial(inicioMs);
+        m_estado->iniciar();
+        girar();
+        return m_estado.get();
+    }
+
+    FakeMediaEngine *motor() const { return FakeMediaEngine::last(); }
+
+    // The stream plays: positions from `desde`, every 250 ms for `durante`.
+    void reproducir(qint64 desde, qint64 durante)
+    {
+        for (qint64 t = 0; t <= durante; t += 250) {
+            motor()->emitPosition(desde + t);
+            avanzar(qMin<qint64>(250, durante - t > 0 ? 250 : 0));
+        }
+    }
+
+    qint64 guardado(qint64 id) { return pruebas::resultado(HistorialProgresoService::obtener(id)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_almacen = std::make_unique<pruebas::AlmacenTemporal>();
+        pruebas::cargarComoAlArrancar();
+        IdiomaVexto::establecer(QStringLiteral("es"));
+        m_reloj = std::make_unique<VirtualClock>();
+        Clock::setInstance(m_reloj.get());
+        FakeMediaEngine::install();
+    }
+
+    void cleanup()
+    {
+        m_estado.reset();
+        girar();
+        FakeMediaEngine::uninstall();
+        Clock::setInstance(nullptr);
+        m_reloj.reset();
+        m_almacen.reset();
+        Settings::current() = Settings::defaults();
+    }
+
+    void formatoDeTiempo_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("cero") << qint64(0) << "00:00";
+        QTest::newRow("7 min 5 s") << qint64(7 * kMin + 5000) << "07:05";
+        QTest::newRow("59:59") << qint64(59 * kMin + 59'000) << "59:59";
+        QTest::newRow("una hora") << kHora << "01:00:00";
+        QTest::newRow("1:02:09") << qint64(kHora + 2 * kMin + 9000 + 999) << "01:02:09";
+        QTest::newRow("100 h 5 s") << qint64(100 * kHora + 5000) << "100:00:05";
+    }
+    void formatoDeTiempo()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, texto);
+        QCOMPARE(formatearTiempo(ms), texto);
+    }
+
+    void sinFuentesMuestraLosControles()
+    {
+        auto *e = crear(0);
+        QVERIFY(e->listo());
+        QCOMPARE(aperturas(motor()), 0);
+    }
+
+    // Streams fail one after another: one stream is tried once, of five only
+    // the first two; the time limits are 7 s and then 5 s.
+    void soloSeProbanDosFuentes_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("esperadas");
+        QTest::newRow("una") << 1 << 1;
+        QTest::newRow("cinco") << 5 << 2;
+    }
+    void soloSeProbanDosFuentes()
+    {
+        QFETCH(int, n);
+        QFETCH(int, esperadas);
+        auto *e = crear(n, 0, QStringLiteral("movie"), FakeMediaEngine::OpenBehaviour::Fail);
+        avanzar(20'000);
+        QCOMPARE(aperturas(motor()), esperadas);
+        QVERIFY(e->busquedaTerminada());
+        QVERIFY(e->listo());
+        QStringList limites{QStringLiteral("network-timeout 7")};
+        if (esperadas == 2)
+            limites << QStringLiteral("network-timeout 5");
+        QCOMPARE(motor()->propertySets(QStringLiteral("network-timeout")), limites);
+    }
+
+    void elPresupuestoDeCatorceSegundosRecortaLaSegunda()
+    {
+        auto *e = crear(3, 0, QStringLiteral("movie"), FakeMediaEngine::OpenBehaviour::Hold);
+        // The first open answers after 6 s and never advances: its 7 s start
+        // timer runs out at 13 s, leaving 1 s for the second stream.
+        avanzar(6000);
+        motor()->finishOpen();
+        girar();
+        QVERIFY(e->listo());
+        avanzar(6950);
+        QCOMPARE(aperturas(motor()), 1);
+        avanzar(100);
+        QCOMPARE(aperturas(motor()), 2);
+        QCOMPARE(motor()->lastProperty(QStringLiteral("network-timeout")), QStringLiteral("5"));
+        QVERIFY(!e->listo());
+        avanzar(1000);
+        QVERIFY(e->busquedaTerminada());
+        QCOMPARE(aperturas(motor()), 2);
+    }
+
+    void unaFuenteLentaPasaALaSiguienteASieteSegundos()
+    {
+        auto *e = crear(2, 0, QStringLiteral("movie"), FakeMediaEngine::OpenBehaviour::Hold);
+        avanzar(6900);
+        QCOMPARE(aperturas(motor()), 1);
+        avanzar(200);
+        QCOMPARE(aperturas(motor()), 2);
+        QVERIFY(motor()->calls().contains(QStringLiteral("stop")));
+        motor()->finishOpen();
+        girar();
+        QVERIFY(e->listo());
+        QCOMPARE(e->indiceFuente(), 1);
+        reproducir(0, 1000);
+        QVERIFY(e->arrancado());
+        QVERIFY(!e->busquedaTerminada());
+    }
+
+    void sinReanudarEmpiezaAlMomento()
+    {
+        auto *e = crear(2);
+        QVERIFY(e->listo());
+        QCOMPARE(motor()->openedSources().size(), 1);
+        QVERIFY(motor()->openedSources().first().autoplay);
+        QVERIFY(motor()->propertySets(QStringLiteral("force-seekable")).isEmpty());
+        QCOMPARE(busquedas(motor()), 0);
+        // The engine's zoom and pan are reset after the open.
+        QCOMPARE(motor()->propertySets().mid(1),
+                 (QStringList{"panscan 0.0", "video-zoom 0.0", "video-pan-x 0.0", "video-pan-y 0.0"}));
+        reproducir(0, 1000);
+        QVERIFY(e->arrancado());
+    }
+
+    // Resume at 00:42:10: opened paused, seeked twice when the first lands
+    // 6 s or more away, then played; early positions are neither shown nor saved.
+    void reanudaConDosIntentosDeBusqueda()
+    {
+        const qint64 r = 42 * kMin + 10'000;
+        auto *e = crear(2, r);
+        QVERIFY(!motor()->openedSources().first().autoplay);
+        QCOMPARE(motor()->lastProperty(QStringLiteral("force-seekable")), QStringLiteral("yes"));
+        motor()->setSeekOffset(-7000);
+        motor()->emitPosition(3000); // an early position of the fresh stream
+        QCOMPARE(e->posicion(), qint64(0));
+        motor()->emitDuration(90 * kMin);
+        avanzar(600);
+        QStringList seeks;
+        for (const QString &c : motor()->calls())
+            if (c.startsWith(QLatin1String("seek ")))
+                seeks << c;
+        QCOMPARE(seeks, (QStringList{QStringLiteral("seek %1").arg(r), QStringLiteral("seek %1").arg(r)}));
+        QVERIFY(motor()->calls().contains(QStringLiteral("play")));
+        QVERIFY(e->listo());
+        QCOMPARE(e->ultimaPosicion(), r);
+        motor()->emitPosition(41 * kMin);
+        QCOMPARE(e->posicion(), 42 * kMin + 3000); // where the second seek landed
+        avanzar(6000);
+        QCOMPARE(guardado(550), 42 * kMin + 3000);
+    }
+
+    void laSegundaFuenteContinuaDondeIbaLaPrimera()
+    {
+        auto *e = crear(2);
+        reproducir(0, 6000);
+        QVERIFY(e->arrancado());
+        motor()->emitError(QStringLiteral("loading failed"));
+        motor()->emitDuration(0);
+        girar();
+        avanzar(300);
+        QCOMPARE(aperturas(motor()), 2);
+        QVERIFY(!motor()->openedSources().at(1).autoplay);
+        motor()->emitDuration(30'000);
+        avanzar(600);
+        QVERIFY(motor()->calls().contains(QStringLiteral("seek 6000")));
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("play"));
+    }
+
+    void unErrorTrasUnMinutoTerminaLaBusqueda()
+    {
+        auto *e = crear(2);
+        reproducir(0, 60'000);
+        motor()->clearCalls();
+        motor()->emitError(QStringLiteral("network error"));
+        avanzar(500);
+        QVERIFY(e->busquedaTerminada());
+        QVERIFY(motor()->calls().isEmpty()); // left alone: no stop, no other open
+        motor()->emitError(QStringLiteral("again"));
+        avanzar(500);
+        QVERIFY(motor()->calls().isEmpty());
+    }
+
+    void blankErrorsAndErrorsWhileOpeningAreIgnored()
+    {
+        auto *e = crear(2, 0, QStringLiteral("movie"), FakeMediaEngine::OpenBehaviour::Hold);
+        motor()->emitError(QStringLiteral("opening trouble"));
+        girar();
+        QCOMPARE(aperturas(motor()), 1);
+        motor()->finishOpen();
+        girar();
+        motor()->emitError(QStringLiteral("   "));
+        girar();
+        QCOMPARE(aperturas(motor()), 1);
+        QCOMPARE(e->indiceFuente(), 0);
+    }
+
+    // A stream that stopped moving for 18 s is given up; within the last 20 s
+    // of a known duration it is left alone.
+    void vigilanteDeAtascos_data()
+    {
+        QTest::addColumn<qint64>("duracion");
+        QTest::addColumn<bool>("abandona");
+        QTest::newRow("sin duración") << qint64(0) << true;
+        QTest::newRow("lejos del final") << qint64(90 * kMin) << true;
+        QTest::newRow("cerca del final") << qint64(20'000) << false;
+    }
+    void vigilanteDeAtascos()
+    {
+        QFETCH(qint64, duracion);
+        QFETCH(bool, abandona);
+        auto *e = crear(2);
+        motor()->emitDuration(duracion);
+        reproducir(0, 1000);
+        QVERIFY(e->arrancado());
+        avanzar(16'000);
+        QVERIFY(!e->busquedaTerminada());
+        avanzar(4000);
+        // By now the 14 s budget is spent, so giving up ends the search.
+        QCOMPARE(e->busquedaTerminada(), abandona);
+        QCOMPARE(aperturas(motor()), 1);
+    }
+
+    void progresoGuardadoYBorrado_data()
+    {
+        QTest::addColumn<qint64>("duracion");
+        QTest::addColumn<qint64>("posicion");
+        QTest::addColumn<qint64>("guardada");
+        QTest::newRow("01:29:40 de 01:30:00 borra") << 90 * kMin << 89 * kMin + 40'000 << qint64(0);
+        QTest::newRow("01:29:00 de 01:30:00 guarda") << 90 * kMin << 89 * kMin << 89 * kMin;
+        QTest::newRow("sin duración guarda") << qint64(0) << qint64(12'000) << qint64(12'000);
+        QTest::newRow("cero nunca") << qint64(0) << qint64(0) << qint64(0);
+    }
+    void progresoGuardadoYBorrado()
+    {
+        QFETCH(qint64, duracion);
+        QFETCH(qint64, posicion);
+        QFETCH(qint64, guardada);
+        pruebas::esperar(HistorialProgresoService::guardar(550, 5000));
+        if (posicion == 0)
+            pruebas::esperar(HistorialProgresoService::eliminar(550));
+        auto *e = crear(1);
+        motor()->emitDuration(duracion);
+        motor()->emitPosition(posicion);
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        e->cerrarReproductor();
+        girar();
+        QCOMPARE(cerrar.count(), 1);
+        QCOMPARE(cerrar.first().first().toBool(), false);
+        QVERIFY(motor()->calls().contains(QStringLiteral("pause")));
+        QCOMPARE(guardado(550), guardada);
+    }
+
+    void elProgresoSeEscribeCadaCincoSegundos()
+    {
+        auto *e = crear(1);
+        QSignalSpy escrituras(HistorialVexto::instancia(), &HistorialVexto::cambiado);
+        reproducir(0, 4000);
+        QCOMPARE(escrituras.count(), 0);
+        QVERIFY(historialProgresoGlobal().find(550));
+        QCOMPARE(*historialProgresoGlobal().find(550), qint64(4000)); // in memory at once
+        reproducir(4250, 1500);
+        QCOMPARE(escrituras.count(), 1);
+        QVERIFY(guardado(550) >= 5000 && guardado(550) <= 5250); // the last position when the timer fired
+        QVERIFY(e->listo());
+    }
+
+    void siguienteEpisodio_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("preferencia");
+        QTest::addColumn<qint64>("posicion");
+        QTest::addColumn<bool>("cierra");
+        QTest::newRow("episodio con preferencia") << "series" << true << qint64(1'195'000) << true;
+        QTest::newRow("tv cuenta como serie") << "tv" << true << qint64(1'200'000) << true;
+        QTest::newRow("sin preferencia") << "series" << false << qint64(1'200'000) << false;
+        QTest::newRow("película") << "movie" << true << qint64(1'200'000) << false;
+        QTest::newRow("lejos del final") << "series" << true << qint64(1'000'000) << false;
+    }
+    void siguienteEpisodio()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(bool, preferencia);
+        QFETCH(qint64, posicion);
+        QFETCH(bool, cierra);
+        pruebas::esperar(PreferenciasReproduccionPerfilService::guardarAjustesGenerales(std::nullopt, preferencia));
+        auto *e = crear(1, 0, tipo);
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        motor()->emitDuration(1'200'000);
+        motor()->emitPosition(posicion);
+        motor()->emitCompleted();
+        girar();
+        QCOMPARE(cerrar.count(), cierra ? 1 : 0);
+        if (cierra)
+            QCOMPARE(cerrar.first().first().toBool(), true);
+        QCOMPARE(e->saliendo(), cierra);
+    }
+
+    void volverMientrasAbreDetieneLaApertura()
+    {
+        pruebas::esperar(HistorialProgresoService::guardar(550, 30'000));
+        auto *e = crear(2, 30'000, QStringLiteral("movie"), FakeMediaEngine::OpenBehaviour::Hold);
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        QVERIFY(!e->manejarTeclaReproductor(Qt::Key_Space)); // keys wait for the stream
+        e->cerrarReproductor();
+        e->cerrarReproductor();
+        QCOMPARE(cerrar.count(), 1);
+        QVERIFY(motor()->calls().contains(QStringLiteral("pause")));
+        motor()->finishOpen();
+        avanzar(8000);
+        QVERIFY(!e->listo());
+        QCOMPARE(busquedas(motor()), 0);
+        QCOMPARE(aperturas(motor()), 1);
+        QCOMPARE(guardado(550), qint64(30'000));
+        QVERIFY(e->prepararSalidaDelReproductor());
+    }
+
+    void elAudioRecordadoSeRestaura()
+    {
+        pruebas::esperar(PreferenciasReproduccionPerfilService::guardarAudio(550, QStringLiteral("en")));
+        crear(1);
+        avanzar(700);
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}, {2, {}, QStringLiteral("eng")}});
+        avanzar(400);
+        QCOMPARE(motor()->propertySets(QStringLiteral("aid")), QStringList{QStringLiteral("aid 2")});
+    }
+
+    void sinPistaDelIdiomaNoSeEligeNinguna()
+    {
+        pruebas::esperar(PreferenciasReproduccionPerfilService::guardarAudio(550, QStringLiteral("en")));
+        crear(1);
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}});
+        avanzar(5000);
+        QVERIFY(motor()->propertySets(QStringLiteral("aid")).isEmpty());
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}, {2, {}, QStringLiteral("eng")}});
+        avanzar(1000);
+        QVERIFY(motor()->propertySets(QStringLiteral("aid")).isEmpty()); // the polling gave up
+    }
+
+    void elSelectorDeAudioMarcaLaPreferenciaYLaGuarda()
+    {
+        pruebas::esperar(PreferenciasReproduccionPerfilService::guardarAudio(550, QStringLiteral("es")));
+        auto *e = crear(1);
+        e->mostrarSelectorAudio();
+        QVERIFY(e->selectorAudio().isEmpty()); // no tracks yet: nothing opens
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}, {2, {}, QStringLiteral("eng")}, {3, {}, {}}});
+        e->mostrarSelectorAudio();
+        const QVariantList filas = e->selectorAudio();
+        QCOMPARE(filas.size(), 3);
+        QCOMPARE(filas.at(0).toMap().value("etiqueta").toString(), QStringLiteral("Audio: Español"));
+        QCOMPARE(filas.at(1).toMap().value("etiqueta").toString(), QStringLiteral("Audio: Inglés"));
+        QCOMPARE(filas.at(2).toMap().value("etiqueta").toString(), QStringLiteral("Audio: Desconocido"));
+        QCOMPARE(filas.at(0).toMap().value("marcado").toBool(), true);
+        QCOMPARE(filas.at(1).toMap().value("marcado").toBool(), false);
+        e->elegirAudio(1);
+        girar();
+        QVERIFY(e->selectorAudio().isEmpty());
+        QCOMPARE(motor()->lastProperty(QStringLiteral("aid")), QStringLiteral("2"));
+        QCOMPARE(PreferenciasReproduccionPerfilService::audioPara(550), std::optional<QString>(QStringLiteral("en")));
+        // A track without a language is selected but not remembered.
+        e->mostrarSelectorAudio();
+        e->elegirAudio(2);
+        girar();
+        QCOMPARE(motor()->lastProperty(QStringLiteral("aid")), QStringLiteral("3"));
+        QCOMPARE(PreferenciasReproduccionPerfilService::audioPara(550), std::optional<QString>(QStringLiteral("en")));
+    }
+
+    void pellizcoYModoRelleno()
+    {
+        auto *e = crear(1);
+        e->iniciarZoomVideo();
+        e->actualizarZoomVideo(1.05);
+        QVERIFY(!e->modoRelleno());
+        QVERIFY(e->zoomActivo());
+        e->actualizarZoomVideo(1.10);
+        QVERIFY(e->modoRelleno());
+        e->terminarZoomVideo();
+        QVERIFY(!e->zoomActivo());
+        QCOMPARE(e->escalaZoom(), 1.0);
+        e->iniciarZoomVideo();
+        e->actualizarZoomVideo(1.01); // a one-finger drag never counts
+        QVERIFY(!e->zoomActivo());
+        e->actualizarZoomVideo(0.90);
+        QVERIFY(!e->modoRelleno());
+        girar();
+        // Zoom and pan were reset after the open and after each of the two switches.
+        QCOMPARE(motor()->propertySets(QStringLiteral("panscan")).size(), 3);
+    }
+
+    void arrastresDeBrilloYVolumen()
+    {
+        auto *e = crear(1);
+        const double ancho = 1000, alto = 800;
+        // Starting at 10 % of the height changes nothing.
+        e->iniciarAjustePantalla(1, 800, 80, ancho, alto);
+        e->actualizarAjustePantalla(1, 800, 0, ancho, alto);
+        e->terminarAjustePantalla(1);
+        QCOMPARE(e->volumen(), 100.0);
+        // Mostly sideways: nothing.
+        e->establecerVolumen(50);
+        e->iniciarAjustePantalla(1, 800, 400, ancho, alto);
+        e->actualizarAjustePantalla(1, 900, 370, ancho, alto);
+        QCOMPARE(e->volumen(), 50.0);
+        // Up by a quarter of the height on the right half: +25.
+        e->actualizarAjustePantalla(1, 800, 200, ancho, alto);
+        QCOMPARE(e->volumen(), 75.0);
+        QCOMPARE(e->indicadorAjuste(), QStringLiteral("Volumen 75%"));
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("volume 75"));
+        e->terminarAjustePantalla(1);
+        avanzar(800);
+        QVERIFY(!e->indicadorAjuste().isEmpty());
+        avanzar(100);
+        QVERIFY(e->indicadorAjuste().isEmpty());
+        // Left half: brightness, limited to 0.35..1.5; a second finger stops it.
+        e->iniciarAjustePantalla(1, 100, 400, ancho, alto);
+        e->actualizarAjustePantalla(1, 100, 0, ancho, alto);
+        QCOMPARE(e->brillo(), 1.5);
+        QCOMPARE(e->indicadorAjuste(), QStringLiteral("Brillo 150%"));
+        e->iniciarAjustePantalla(2, 300, 400, ancho, alto);
+        e->actualizarAjustePantalla(1, 100, 790, ancho, alto);
+        QCOMPARE(e->brillo(), 1.5);
+        e->terminarAjustePantalla(2);
+        e->terminarAjustePantalla(1);
+        e->iniciarAjustePantalla(3, 100, 400, ancho, alto);
+        e->actualizarAjustePantalla(3, 100, 790, ancho, alto);
+        QVERIFY(qAbs(e->brillo() - (1.5 - 1.15 * 390 / 800)) < 1e-9);
+        e->actualizarAjustePantalla(3, 100, 800 + 400, ancho, alto);
+        QVERIFY(qAbs(e->brillo() - 0.35) < 1e-9);
+    }
+
+    void teclas()
+    {
+        auto *e = crear(1);
+        motor()->emitDuration(90 * kMin);
+        motor()->emitPosition(90 * kMin - 5000);
+        motor()->clearCalls();
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Right));
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek %1").arg(90 * kMin));
+        motor()->emitPosition(4000);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Left));
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek 0"));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Space));
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("pause"));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Space));
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("play"));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_M));
+        QCOMPARE(e->volumen(), 0.0);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_M));
+        QCOMPARE(e->volumen(), 100.0);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Up));
+        QCOMPARE(e->volumen(), 100.0);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Down));
+        QCOMPARE(e->volumen(), 95.0);
+        QVERIFY(!e->manejarTeclaReproductor(Qt::Key_A));
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        QCOMPARE(cerrar.count(), 1);
+    }
+
+    void avanceSinDuracionYRetroceso()
+    {
+        auto *e = crear(1);
+        motor()->emitPosition(4000);
+        motor()->clearCalls();
+        e->avanzar10();
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek 14000"));
+        motor()->emitPosition(4000);
+        e->retroceder10();
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek 0"));
+    }
+
+    // External subtitles from a small addon on loopback: first six Spanish
+    // ones checked, duplicates dropped, "none" turns them off once loaded.
+    void subtitulosExternos()
+    {
+        test::LoopbackServer servidor;
+        std::atomic<int> verificaciones{0};
+        std::string base;
+        servidor.http().Get(R"(/subtitles/movie/(.+)\.json)", [&](const httplib::Request &req, httplib::Response &res) {
+            nlohmann::json lista = nlohmann::json::array();
+            for (int i = 0; i < 9; ++i)
+                lista.push_back({{"url", base + "/s" + std::to_string(i) + ".srt"}, {"lang", "spa"}});
+            lista.push_back({{"url", base + "/s0.srt"}, {"lang", "eng"}});
+            lista.push_back({{"url", base + "/en.srt"}});
+            lista.push_back(7);
+            lista.push_back({{"url", ""}, {"lang", "fre"}});
+            res.set_content(nlohmann::json{{"subtitles", lista}, {"id", req.matches[1].str()}}.dump(), "application/json");
+        });
+        servidor.http().Get(R"(/s(\d)\.srt)", [&](const httplib::Request &req, httplib::Response &res) {
+            if (req.has_header("Range"))
+                ++verificaciones;
+            std::string texto = "1\n00:00:01,000 --> 00:00:02,000\n";
+            for (int i = 0; i < 40; ++i)
+                texto += req.matches[1].str() == "1" ? "the man and you with that\n" : "el hombre y la mujer\n";
+            res.set_content(texto, "application/x-subrip");
+        });
+        QVERIFY(servidor.start());
+        base = servidor.url().toString().toStdString();
+        if (!base.empty() && base.back() == '/')
+            base.pop_back();
+        Settings::current().openSubtitlesBase = QString::fromStdString(base);
+        pruebas::esperar(PreferenciasReproduccionPerfilService::guardarSubtitulo(550, QStringLiteral("none")));
+
+        Clock::setInstance(nullptr); // real sockets: real time
+        auto *e = crear(1);
+        e->mostrarSelectorSubtitulos();
+        e->mostrarSelectorSubtitulos();
+        QTRY_VERIFY(e->subtitulosCargados());
+        QTRY_VERIFY(!e->selectorSubtitulos().isEmpty());
+        const auto pistas = e->subtitulosExternos();
+        QCOMPARE(pistas.size(), 10);
+        QCOMPARE(verificaciones.load(), 6);
+        QCOMPARE(pistas.at(0).idioma, QStringLiteral("spa"));
+        QCOMPARE(pistas.at(1).idioma, QStringLiteral("en")); // declared Spanish, written in English
+        QCOMPARE(pistas.at(1).titulo, QStringLiteral("Inglés"));
+        QCOMPARE(pistas.at(9).idioma, QStringLiteral("und"));
+        QTRY_COMPARE(motor()->propertySets(QStringLiteral("sid")), QStringList{QStringLiteral("sid no")});
+
+        const QVariantList filas = e->selectorSubtitulos();
+        QCOMPARE(filas.size(), 11);
+        QCOMPARE(filas.at(0).toMap().value("etiqueta").toString(), QStringLiteral("Desactivar subtítulos"));
+        QCOMPARE(filas.at(1).toMap().value("etiqueta").toString(), QStringLiteral("Español"));
+        e->elegirSubtitulo(1);
+        QTRY_COMPARE(PreferenciasReproduccionPerfilService::subtituloPara(550), std::optional<QString>(QStringLiteral("es")));
+        QVERIFY(e->subtituloElegido().has_value());
+        QVERIFY(motor()->calls().constLast().startsWith(QStringLiteral("sub-add ") + QString::fromStdString(base) + "/s0.srt"));
+        QVERIFY(e->selectorSubtitulos().isEmpty());
+    }
+
+    void sinRespuestaDelAddonNoHaySelector()
+    {
+        Settings::current().openSubtitlesBase = QStringLiteral("http://127.0.0.1:9");
+        Clock::setInstance(nullptr);
+        auto *e = crear(1);
+        e->mostrarSelectorSubtitulos();
+        QTRY_VERIFY(e->subtitulosCargados());
+        girar();
+        QVERIFY(e->subtitulosExternos().isEmpty());
+        QVERIFY(e->selectorSubtitulos().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstPlayerState)
+#include "tst_player_state.moc"
