@@ -9,6 +9,7 @@
 #include "preferences.h"
 #include "screensaver.h"
 #include "settings.h"
+#include "time_format.h"
 #include "track_languages.h"
 #include "language.h"
 
@@ -621,6 +622,11 @@ void ReproductorProScreenState::seekLimitado(qint64 ms)
     if (m_duracion > 0)
         ms = qMin(ms, m_duracion);
     m_engine->seek(ms);
+}
+
+QString ReproductorProScreenState::formatearTiempo(double ms)
+{
+    return vexto::formatearTiempo(qint64(ms));
 }
 
 void ReproductorProScreenState::retroceder10() { seekLimitado(m_posicion - 10000); }

@@ -133,6 +133,9 @@ public:
     Q_INVOKABLE void mostrarSelectorSubtitulos();
     Q_INVOKABLE void elegirSubtitulo(int indice);
 
+    // Seek-bar labels.
+    Q_INVOKABLE static QString formatearTiempo(double ms);
+
     // Fill mode (also switched by the pinch).
     Q_INVOKABLE void aplicarModoRelleno(bool activo);
 

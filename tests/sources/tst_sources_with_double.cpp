@@ -72,7 +72,7 @@ private Q_SLOTS:
         const auto fuentes = extraerFuentesStreaming(streams, {QStringLiteral("El Faro de Cristal"),
                                                                QStringLiteral("The Glass Lighthouse")});
         QVERIFY(fuentes.size() >= 4 && fuentes.size() <= maxFuentesStreaming);
-        QVERIFY(fuentes[0].url.startsWith(QString::fromStdString(m_server->mediaBase()) + QStringLiteral("movie.mp4")));
+        QVERIFY(fuentes[0].url.startsWith(QString::fromStdString(m_server->mediaBase()) + QStringLiteral("feature.mp4")));
         for (const FuenteVideo &f : fuentes)
             QVERIFY2(!f.esCam, qPrintable(f.url));
 

@@ -107,6 +107,8 @@ private slots:
         QTest::addColumn<QStringList>("streams");
         QTest::newRow("movie: two audio languages")
             << "movie.mp4" << QStringList{"video,h264", "audio,aac,spa", "audio,aac,eng"};
+        QTest::newRow("feature: the movie looped, tracks kept")
+            << "feature.mp4" << QStringList{"video,h264", "audio,aac,spa", "audio,aac,eng"};
         QTest::newRow("episode: one audio track")
             << "episode.mp4" << QStringList{"video,h264", "audio,aac,spa"};
         QTest::newRow("live channel") << "live/chan1/index.m3u8"

@@ -269,9 +269,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("media");
 
         QTest::newRow("movie") << false << "stream/movie/tt9900101.json" << "The.Glass.Lighthouse.2021.720p"
-                               << "movie.mp4";
+                               << "feature.mp4";
         QTest::newRow("movie, stream host, title with a colon")
-            << true << "stream/movie/tt9900112.json" << "Rhea.A.Journey.South.2019" << "movie.mp4";
+            << true << "stream/movie/tt9900112.json" << "Rhea.A.Journey.South.2019" << "feature.mp4";
         QTest::newRow("episode") << false << "stream/series/tt9900202:1:5.json" << "Polar.Station.S01E05.720p"
                                  << "episode.mp4";
         QTest::newRow("episode, escaped colons, stream host")

@@ -14,11 +14,11 @@ namespace vexto::demo::media {
 namespace {
 
 // Bump when the recipes below change so caches made by older builds are redone.
-constexpr const char *kStamp = "vexto-demo-media 1\n";
+constexpr const char *kStamp = "vexto-demo-media 2\n";
 constexpr const char *kStampFile = ".stamp";
 constexpr const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-const QStringList kExpected = {"movie.mp4", "episode.mp4", "live/chan1/index.m3u8",
+const QStringList kExpected = {"movie.mp4", "feature.mp4", "episode.mp4", "live/chan1/index.m3u8",
                                "live/chan1/seg000.ts"};
 
 // Small, quick to encode, seekable at every second: enough for a player to
@@ -75,6 +75,16 @@ QStringList episodeArgs(const QString &out)
     a << videoCodec(24, 24) << audioCodec();
     a << "-metadata:s:a:0" << "language=spa";
     a << "-movflags" << "+faststart" << out;
+    return a;
+}
+
+// The movie looped five times without re-encoding: long enough for progress
+// to be kept (a title counts as finished in its last 30 s).
+QStringList featureArgs(const QString &movie, const QString &out)
+{
+    QStringList a = common();
+    a << "-stream_loop" << "4" << "-i" << movie << "-map" << "0" << "-c" << "copy"
+      << "-movflags" << "+faststart" << out;
     return a;
 }
 
@@ -173,8 +183,17 @@ Result ensure(const std::string &dirPath)
     }
 
     if (r.error.empty()) {
+        QProcess loop;
+        loop.setProcessChannelMode(QProcess::MergedChannels);
+        loop.start(ffmpeg, featureArgs(staging + "/movie.mp4", staging + "/feature.mp4"));
+        if (!loop.waitForFinished(120000) || loop.exitStatus() != QProcess::NormalExit || loop.exitCode() != 0)
+            r.error = "ffmpeg failed: " + QString::fromUtf8(loop.readAll()).trimmed().toStdString();
+    }
+
+    if (r.error.empty()) {
         QFile::remove(dir.filePath(kStampFile));
         bool moved = replace(staging + "/movie.mp4", dir.filePath("movie.mp4"))
+                     && replace(staging + "/feature.mp4", dir.filePath("feature.mp4"))
                      && replace(staging + "/episode.mp4", dir.filePath("episode.mp4"))
                      && replace(staging + "/live/chan1", dir.filePath("live/chan1"));
         QFile stamp(dir.filePath(kStampFile));

@@ -217,7 +217,7 @@ Json fileHints(const std::string &file, long long bytes)
 Json movieStreams(const DemoServer &server, const CatalogueMovie &m)
 {
     const std::string media = server.mediaBase();
-    const std::string good = media + "movie.mp4?q=" + m.imdbId + "-";
+    const std::string good = media + "feature.mp4?q=" + m.imdbId + "-";
     const std::string rel = dotted(m.originalTitle) + "." + m.year();
     const std::string plain = m.originalTitle + " (" + m.year() + ")";
     Json s = Json::array();

@@ -1,0 +1,501 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vexto.Core
+import Vexto.Shell
+import Vexto.Playback
+
+// Full-window player of one movie or episode. Pushed on the root navigator
+// with the ranked streams and the title's data; it closes itself through
+// `cerrado(siguiente)` (true: the series page plays the next episode). All
+// behaviour lives in ReproductorProScreenState; this file lays it out and
+// hands it the input.
+FocusScope {
+    id: root
+    objectName: "reproductorProScreen"
+
+    property alias fuentes: estado.fuentes
+    property alias titulo: estado.titulo
+    property alias contenidoId: estado.contenidoId
+    property alias imdbId: estado.imdbId
+    property alias posicionInicialMs: estado.posicionInicialMs
+    property alias tipo: estado.tipo
+    property alias temporada: estado.temporada
+    property alias episodio: estado.episodio
+    property alias estado: estado
+
+    signal cerrado(bool siguiente)
+
+    focus: true
+
+    ReproductorProScreenState {
+        id: estado
+        ventana: root.Window.window
+        onCerrar: (siguiente) => root.cerrar(siguiente)
+    }
+
+    Component.onCompleted: {
+        estado.iniciar()
+        root.forceActiveFocus()
+    }
+
+    // System back (the root's back action asks before it pops).
+    function puedeSalir() { return estado.prepararSalidaDelReproductor() }
+
+    function cerrar(siguiente) {
+        root.cerrado(siguiente)
+        const raiz = Navegacion.vextoRootNavigatorKey
+        if (raiz && raiz.currentItem === root)
+            raiz.pop()
+    }
+
+    Keys.onPressed: (evento) => { evento.accepted = estado.manejarTeclaReproductor(evento.key) }
+
+    Rectangle { anchors.fill: parent; color: "#050505" }
+
+    // Taps, the pinch and the brightness/volume drags arrive here from
+    // anywhere on the screen; the controls above take only their own clicks.
+    MultiPointTouchArea {
+        id: gestos
+        anchors.fill: parent
+        mouseEnabled: true
+        maximumTouchPoints: 2
+
+        property var inicio: ({})
+        property real distanciaInicial: 0
+        property bool pellizcando: false
+        property bool movido: false
+
+        function distancia(puntos) {
+            const a = puntos[0], b = puntos[1]
+            return Math.hypot(a.x - b.x, a.y - b.y)
+        }
+        function activos() {
+            const lista = []
+            for (let i = 0; i < touchPoints.length; ++i)
+                if (touchPoints[i].pressed)
+                    lista.push(touchPoints[i])
+            return lista
+        }
+
+        onPressed: (puntos) => {
+            for (const p of puntos) {
+                inicio[p.pointId] = Qt.point(p.x, p.y)
+                estado.iniciarAjustePantalla(p.pointId, p.x, p.y, width, height)
+            }
+            const a = activos()
+            movido = a.length > 1 ? true : movido
+            if (a.length === 1)
+                movido = false
+            if (a.length === 2) {
+                pellizcando = true
+                distanciaInicial = distancia(a)
+                estado.iniciarZoomVideo()
+            }
+        }
+        onUpdated: (puntos) => {
+            for (const p of puntos) {
+                const o = inicio[p.pointId]
+                if (o && Math.hypot(p.x - o.x, p.y - o.y) > 8)
+                    movido = true
+                estado.actualizarAjustePantalla(p.pointId, p.x, p.y, width, height)
+            }
+            const a = activos()
+            if (pellizcando && a.length === 2 && distanciaInicial > 0)
+                estado.actualizarZoomVideo(distancia(a) / distanciaInicial)
+        }
+        onReleased: (puntos) => {
+            for (const p of puntos)
+                estado.terminarAjustePantalla(p.pointId)
+            if (pellizcando && activos().length < 2) {
+                pellizcando = false
+                estado.terminarZoomVideo()
+            }
+            if (!movido && activos().length === 0 && estado.listo)
+                estado.alternarControles()
+            if (activos().length === 0)
+                movido = false
+        }
+        onCanceled: (puntos) => {
+            for (const p of puntos)
+                estado.terminarAjustePantalla(p.pointId)
+            pellizcando = false
+            movido = false
+            estado.terminarZoomVideo()
+        }
+
+        // The picture. It stays in the scene from the start: the engine opens
+        // its first stream once this surface exists.
+        VextoVideoOutput {
+            id: video
+            objectName: "videoReproductor"
+            anchors.fill: parent
+            clip: true
+            engine: estado.engine
+            fillMode: estado.modoRelleno ? VextoVideoOutput.PreserveAspectCrop : VextoVideoOutput.PreserveAspectFit
+            // Brightness multiplies the picture's colours, never the controls'.
+            layer.enabled: estado.brillo !== 1.0
+            layer.effect: ShaderEffect {
+                property real brillo: estado.brillo
+                fragmentShader: "qrc:/qt/qml/Vexto/Playback/shaders/brillo.frag.qsb"
+            }
+        }
+
+    }
+
+    // Above the gestures: what the overlay does not take (the gradient,
+    // empty space) falls through to them.
+    // Opening a stream: a spinner over black and a way back.
+    Rectangle {
+        anchors.fill: parent
+        color: "#050505"
+        visible: !estado.listo
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: parent.visible
+            width: 56
+            height: 56
+        }
+        BotonReproductor {
+            objectName: "volverCargando"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.margins: 20
+            icono: "back"
+            onActivado: estado.cerrarReproductor()
+        }
+    }
+
+    // Controls overlay: stays until the next tap.
+    Item {
+        id: controles
+        objectName: "controlesReproductor"
+        anchors.fill: parent
+        visible: estado.listo && estado.controlesVisibles
+
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.8) }
+                GradientStop { position: 0.5; color: "transparent" }
+                GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.9) }
+            }
+        }
+
+        RowLayout {
+            id: filaSuperior
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 20
+            spacing: 10
+
+            BotonReproductor { objectName: "volver"; icono: "back"; onActivado: estado.cerrarReproductor() }
+            Text {
+                Layout.fillWidth: true
+                texto: estado.titulo
+                traducir: false
+                font.pixelSize: 20
+                font.bold: true
+                color: "white"
+                elide: Text.ElideRight
+            }
+            BotonReproductor {
+                objectName: "botonAudio"
+                icono: "audio"
+                ayuda: Idioma.traducir("Audio", Idioma.codigo)
+                onActivado: estado.mostrarSelectorAudio()
+            }
+            BotonReproductor {
+                objectName: "botonSubtitulos"
+                icono: "subtitles"
+                ayuda: Idioma.traducir("Subtítulos", Idioma.codigo)
+                onActivado: estado.mostrarSelectorSubtitulos()
+            }
+            BotonReproductor {
+                objectName: "botonSilencio"
+                icono: estado.volumen <= 0 ? "volume-off" : (estado.volumen < 50 ? "volume-low" : "volume-high")
+                ayuda: estado.volumen > 0 ? "Mute" : "Unmute"
+                onActivado: estado.alternarSilencio()
+            }
+            Slider {
+                id: volumen
+                objectName: "deslizadorVolumen"
+                Layout.preferredWidth: 120
+                from: 0
+                to: 100
+                value: estado.volumen
+                focusPolicy: Qt.NoFocus
+                onMoved: estado.establecerVolumen(value)
+            }
+            Text {
+                Layout.preferredWidth: 44
+                texto: Math.round(estado.volumen) + "%"
+                traducir: false
+                color: "white"
+                font.pixelSize: 14
+            }
+            BotonReproductor {
+                objectName: "botonPantallaCompleta"
+                icono: estado.pantallaCompleta ? "fullscreen-exit" : "fullscreen"
+                ayuda: estado.pantallaCompleta ? "Exit full screen" : "Full screen"
+                onActivado: estado.alternarPantallaCompleta()
+            }
+        }
+
+        Row {
+            anchors.centerIn: parent
+            spacing: 36
+            BotonReproductor {
+                anchors.verticalCenter: parent.verticalCenter
+                objectName: "retroceder"
+                icono: "replay"
+                tamano: 56
+                onActivado: estado.retroceder10()
+            }
+            Rectangle {
+                id: reproducir
+                objectName: "reproducirPausar"
+                width: 84
+                height: 84
+                radius: 42
+                color: areaReproducir.pressed ? "#DDDDDD" : "white"
+                VextoIcon {
+                    anchors.centerIn: parent
+                    name: estado.reproduciendo ? "pause" : "play"
+                    color: "#111111"
+                    size: 40
+                }
+                MouseArea {
+                    id: areaReproducir
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: estado.alternarReproduccion()
+                }
+            }
+            BotonReproductor {
+                anchors.verticalCenter: parent.verticalCenter
+                objectName: "avanzar"
+                icono: "forward"
+                tamano: 56
+                onActivado: estado.avanzar10()
+            }
+        }
+
+        RowLayout {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 20
+            spacing: 12
+            Text {
+                objectName: "etiquetaPosicion"
+                texto: estado.formatearTiempo(estado.posicionMs)
+                traducir: false
+                color: "white"
+                font.pixelSize: 14
+            }
+            Slider {
+                id: busqueda
+                objectName: "deslizadorBusqueda"
+                Layout.fillWidth: true
+                from: 0
+                to: Math.max(1, Math.floor(estado.duracionMs))
+                focusPolicy: Qt.NoFocus
+                // Follows the playback unless the viewer holds it.
+                Binding on value {
+                    when: !busqueda.pressed
+                    value: Math.min(Math.max(0, estado.posicionMs), busqueda.to)
+                    restoreMode: Binding.RestoreNone
+                }
+                onMoved: if (pressed) estado.buscar(Math.floor(value))
+            }
+            Text {
+                objectName: "etiquetaDuracion"
+                texto: estado.formatearTiempo(estado.duracionMs)
+                traducir: false
+                color: "white"
+                font.pixelSize: 14
+            }
+        }
+    }
+
+    // Brightness / volume bar while a drag adjusts one of them.
+    Item {
+        id: barraAjuste
+        objectName: "barraAjuste"
+        visible: estado.indicadorAjuste !== ""
+        width: 42
+        x: estado.ajustandoBrillo ? 30 : parent.width - 30 - width
+        y: parent.height * 0.2
+        height: parent.height * 0.6
+        readonly property real fraccion: Math.max(0, Math.min(1, estado.ajustandoBrillo
+                                                                   ? (estado.brillo - 0.35) / 1.15
+                                                                   : estado.volumen / 100))
+        Rectangle {
+            anchors.horizontalCenter: icono.horizontalCenter
+            anchors.verticalCenter: icono.verticalCenter
+            width: 40
+            height: 40
+            radius: 20
+            color: Qt.rgba(1, 1, 1, 0.12)
+        }
+        VextoIcon {
+            id: icono
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            size: 26
+            color: "white"
+            name: estado.ajustandoBrillo ? "brightness" : (estado.volumen <= 0 ? "volume-off" : "volume-high")
+        }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: icono.bottom
+            anchors.topMargin: 14
+            anchors.bottom: parent.bottom
+            width: 7
+            radius: 3.5
+            color: Qt.rgba(1, 1, 1, 0.25)
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                radius: parent.radius
+                height: parent.height * barraAjuste.fraccion
+                color: Theme.accent
+            }
+        }
+    }
+
+    // Track selectors: a modal list over a dark backdrop.
+    Rectangle {
+        id: selector
+        objectName: "selectorPistas"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.6)
+        readonly property bool deAudio: estado.selectorAudio.length > 0
+        readonly property var filas: deAudio ? estado.selectorAudio : estado.selectorSubtitulos
+        visible: filas.length > 0
+        onVisibleChanged: if (!visible) root.forceActiveFocus()
+
+        function elegir(indice) {
+            if (deAudio)
+                estado.elegirAudio(indice)
+            else
+                estado.elegirSubtitulo(indice)
+        }
+
+        MouseArea { anchors.fill: parent; onClicked: selector.elegir(-1) }
+        Keys.onEscapePressed: selector.elegir(-1)
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(420, parent.width - 48)
+            height: Math.min(cabecera.height + lista.contentHeight + 60, parent.height - 48)
+            radius: Theme.radius
+            color: Theme.dialog
+            border.color: Theme.border
+            MouseArea { anchors.fill: parent } // taps inside do not close it
+
+            RowLayout {
+                id: cabecera
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 16
+                spacing: 10
+                VextoIcon { name: selector.deAudio ? "audio" : "subtitles"; size: 22; color: Theme.accent }
+                Text {
+                    Layout.fillWidth: true
+                    texto: selector.deAudio ? Idioma.traducir("Audio", Idioma.codigo).toUpperCase() : "SUBTÍTULOS"
+                    traducir: !selector.deAudio
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                BotonReproductor { objectName: "cerrarSelector"; icono: "close"; tamano: 36; onActivado: selector.elegir(-1) }
+            }
+
+            ListView {
+                id: lista
+                objectName: "listaPistas"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: cabecera.bottom
+                anchors.bottom: parent.bottom
+                anchors.margins: 12
+                clip: true
+                model: selector.filas
+                delegate: Rectangle {
+                    required property var modelData
+                    required property int index
+                    width: ListView.view.width
+                    height: 48
+                    radius: Theme.radiusSmall
+                    color: modelData.marcado ? Theme.accentSoft : (fila.containsMouse ? Theme.cardRaised : "transparent")
+                    border.color: modelData.marcado ? Theme.accentBorder : "transparent"
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 14
+                        anchors.right: marca.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        texto: modelData.etiqueta
+                        traducir: false
+                        elide: Text.ElideRight
+                        font.pixelSize: 15
+                    }
+                    VextoIcon {
+                        id: marca
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: modelData.marcado
+                        name: "check"
+                        size: 20
+                        color: Theme.accent
+                    }
+                    MouseArea {
+                        id: fila
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: selector.elegir(index)
+                    }
+                }
+            }
+        }
+    }
+
+    // A round icon button of the player with an optional tooltip.
+    component BotonReproductor: Item {
+        id: boton
+        property string icono
+        property string ayuda
+        property real tamano: 44
+        signal activado()
+        implicitWidth: tamano
+        implicitHeight: tamano
+        width: tamano
+        height: tamano
+
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: area.pressed ? Qt.rgba(1, 1, 1, 0.24) : (area.containsMouse ? Qt.rgba(1, 1, 1, 0.14) : "transparent")
+        }
+        VextoIcon {
+            anchors.centerIn: parent
+            name: boton.icono
+            size: boton.tamano * 0.55
+            color: "white"
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: boton.activado()
+        }
+        ToolTip.visible: ayuda !== "" && area.containsMouse
+        ToolTip.text: ayuda
+        ToolTip.delay: 500
+    }
+}
