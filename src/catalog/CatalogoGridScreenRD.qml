@@ -55,14 +55,19 @@ Item {
             console.warn("[VEXTO CATALOGO] sin navegador de contenido para el detalle")
             return
         }
-        const pagina = pila.push("qrc:/qt/qml/Vexto/Catalog/DetallePlaceholder.qml", {
-            registro: registro,
-            esSerie: esSerie,
-            temporada: temporada,
-            episodio: episodio,
-            reproducirDirecto: reproducirDirecto,
-            imagen: imagenAbierta
-        })
+        const pagina = esSerie
+            ? pila.push("qrc:/qt/qml/Vexto/Catalog/DetallePlaceholder.qml", {
+                registro: registro,
+                esSerie: esSerie,
+                temporada: temporada,
+                episodio: episodio,
+                reproducirDirecto: reproducirDirecto,
+                imagen: imagenAbierta
+            })
+            : pila.push("qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml", {
+                pelicula: registro,
+                reproducirDirecto: reproducirDirecto
+            })
         if (!pagina)
             return
         pilaDetalle = pila

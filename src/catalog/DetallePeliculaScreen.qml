@@ -1,0 +1,312 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vexto.Core
+import Vexto.Shell
+import Vexto.Catalog
+
+// A movie's page on the content stack: backdrop with a slow zoom, play
+// button, title, rating, My List, synopsis, cast and similar titles. All
+// behaviour lives in DetallePeliculaScreenState; this file lays it out and
+// pushes the player when the state asks for it.
+FocusScope {
+    id: pagina
+    objectName: "detallePeliculaScreen"
+
+    property alias pelicula: estado.pelicula
+    property alias reproducirDirecto: estado.reproducirDirecto
+    property alias estado: estado
+
+    focus: true
+
+    DetallePeliculaScreenState {
+        id: estado
+        onAbrirReproductor: (parametros) => {
+            const raiz = Navegacion.vextoRootNavigatorKey
+            if (raiz)
+                raiz.push("qrc:/qt/qml/Vexto/Playback/ReproductorProScreen.qml", parametros)
+        }
+    }
+
+    Component.onCompleted: {
+        estado.iniciar()
+        forceActiveFocus()
+        // Play-directly mode starts once the page has been drawn.
+        if (estado.reproducirDirecto)
+            Qt.callLater(() => estado.verificarYReproducir(true))
+    }
+
+    function volver() {
+        if (StackView.view)
+            StackView.view.pop()
+    }
+
+    Keys.onEscapePressed: {
+        if (estado.preguntaReanudar !== "")
+            estado.descartarReanudar()
+        else if (!estado.cargandoFuentes)
+            volver()
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.page }
+
+    Flickable {
+        id: desplazable
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: columna.height + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: columna
+            width: desplazable.width
+            spacing: 18
+
+            // Backdrop with its slow zoom, the fade to the page and the play button.
+            Item {
+                width: parent.width
+                height: 450 + 36
+                Item {
+                    id: marco
+                    width: parent.width
+                    height: 450
+                    clip: true
+                    Rectangle { anchors.fill: parent; color: Theme.card }
+                    ImagenRemota {
+                        id: fondo
+                        anchors.fill: parent
+                        url: estado.fondo
+                        visible: !fallo
+                        transformOrigin: Item.Top
+                        SequentialAnimation on scale {
+                            loops: Animation.Infinite
+                            running: pagina.visible
+                            NumberAnimation { from: 1.0; to: 1.1; duration: 20000; easing.type: Easing.InOutQuad }
+                            NumberAnimation { from: 1.1; to: 1.0; duration: 20000; easing.type: Easing.InOutQuad }
+                        }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        gradient: Gradient {
+                            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.15) }
+                            GradientStop { position: 0.6; color: Qt.rgba(0, 0, 0, 0.35) }
+                            GradientStop { position: 1.0; color: Theme.page }
+                        }
+                    }
+                }
+                Rectangle {
+                    id: botonReproducir
+                    objectName: "botonReproducir"
+                    width: 76
+                    height: 76
+                    radius: 38
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.verticalCenter: marco.bottom
+                    color: areaReproducir.pressed ? Qt.darker(Theme.accent, 1.2) : Theme.accent
+                    border.color: Qt.rgba(1, 1, 1, 0.35)
+                    border.width: 2
+                    VextoIcon { anchors.centerIn: parent; anchors.horizontalCenterOffset: 3; name: "play"; size: 38; color: "white" }
+                    MouseArea {
+                        id: areaReproducir
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: estado.verificarYReproducir(false)
+                    }
+                }
+            }
+
+            ColumnLayout {
+                x: 32
+                width: parent.width - 64
+                spacing: 16
+
+                Text {
+                    Layout.fillWidth: true
+                    texto: estado.titulo
+                    traducir: estado.titulo === "Título no disponible"
+                    font.pixelSize: 30
+                    font.bold: true
+                    wrapMode: Text.WordWrap
+                }
+
+                Row {
+                    spacing: 8
+                    VextoIcon { name: "sparkle"; size: 18; color: "#F5C518"; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        texto: estado.valoracion
+                        traducir: false
+                        font.pixelSize: 16
+                        color: Theme.textDim
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+
+                Rectangle {
+                    objectName: "botonMiLista"
+                    Layout.preferredWidth: filaLista.implicitWidth + 32
+                    Layout.preferredHeight: 42
+                    radius: 21
+                    color: estado.enMiLista ? Theme.accentSoft : (areaLista.containsMouse ? Theme.cardRaised : Theme.card)
+                    border.color: estado.enMiLista ? Theme.accentBorder : Theme.border
+                    Row {
+                        id: filaLista
+                        anchors.centerIn: parent
+                        spacing: 8
+                        VextoIcon { name: estado.enMiLista ? "check" : "plus"; size: 18; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            texto: estado.enMiLista ? "EN MI LISTA" : "MI LISTA"
+                            font.pixelSize: 14
+                            font.bold: true
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    MouseArea {
+                        id: areaLista
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: estado.alternarMiLista()
+                    }
+                }
+
+                Text { texto: "SINOPSIS"; font.pixelSize: 15; font.bold: true; font.letterSpacing: 1.2; color: Theme.textDim }
+                Text {
+                    Layout.fillWidth: true
+                    texto: estado.sinopsis
+                    traducir: estado.sinopsis === "Sin descripción disponible para esta película."
+                    font.pixelSize: 15
+                    color: Theme.textDim
+                    wrapMode: Text.WordWrap
+                    lineHeight: 1.25
+                }
+
+                RepartoPrincipal {
+                    Layout.fillWidth: true
+                    reparto: estado.reparto
+                }
+
+                Text { texto: "TÍTULOS SIMILARES"; font.pixelSize: 15; font.bold: true; font.letterSpacing: 1.2; color: Theme.textDim }
+                BusyIndicator {
+                    visible: estado.cargandoSimilares
+                    running: visible
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 40
+                }
+                Text {
+                    visible: !estado.cargandoSimilares && estado.similares.length === 0
+                    texto: "No hay títulos similares disponibles"
+                    font.pixelSize: 14
+                    color: Theme.textMuted
+                }
+                ListView {
+                    objectName: "similares"
+                    visible: !estado.cargandoSimilares && estado.similares.length > 0
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 210
+                    orientation: ListView.Horizontal
+                    spacing: 12
+                    clip: true
+                    model: estado.similares
+                    delegate: Rectangle {
+                        required property var modelData
+                        width: 140
+                        height: 210
+                        radius: Theme.radiusSmall
+                        color: Theme.card
+                        clip: true
+                        ImagenRemota {
+                            id: poster
+                            anchors.fill: parent
+                            url: modelData.poster
+                            visible: !fallo
+                        }
+                        VextoIcon { anchors.centerIn: parent; visible: poster.fallo; name: "film"; size: 40; color: Theme.textMuted }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: {
+                                const pila = pagina.StackView.view
+                                if (pila)
+                                    pila.replace(pagina, "qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml",
+                                                 { pelicula: modelData.registro })
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Back to where the page was opened from.
+    Rectangle {
+        objectName: "volverDetalle"
+        x: 20
+        y: 20
+        width: 44
+        height: 44
+        radius: 22
+        color: areaVolver.containsMouse ? Qt.rgba(0, 0, 0, 0.75) : Qt.rgba(0, 0, 0, 0.5)
+        VextoIcon { anchors.centerIn: parent; name: "back"; size: 22; color: "white" }
+        MouseArea { id: areaVolver; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: pagina.volver() }
+    }
+
+    // Waiting for the streams: modal, a tap outside does not close it.
+    Rectangle {
+        objectName: "capaCargando"
+        anchors.fill: parent
+        visible: estado.cargandoFuentes
+        color: Qt.rgba(0, 0, 0, 0.6)
+        MouseArea { anchors.fill: parent }
+        BusyIndicator { anchors.centerIn: parent; running: parent.visible; width: 56; height: 56 }
+    }
+
+    // The resume question.
+    Rectangle {
+        objectName: "dialogoReanudar"
+        anchors.fill: parent
+        visible: estado.preguntaReanudar !== ""
+        color: Qt.rgba(0, 0, 0, 0.6)
+        MouseArea { anchors.fill: parent; onClicked: estado.descartarReanudar() }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(460, parent.width - 48)
+            height: contenido.implicitHeight + 48
+            radius: Theme.radius
+            color: Theme.dialog
+            border.color: Theme.border
+            MouseArea { anchors.fill: parent }
+            ColumnLayout {
+                id: contenido
+                anchors.fill: parent
+                anchors.margins: 24
+                spacing: 16
+                Text { texto: "Continuar Reproducción"; font.pixelSize: 20; font.bold: true }
+                Text {
+                    Layout.fillWidth: true
+                    texto: estado.preguntaReanudar
+                    wrapMode: Text.WordWrap
+                    color: Theme.textDim
+                    font.pixelSize: 15
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 12
+                    VextoButton {
+                        objectName: "desdeElPrincipio"
+                        texto: "Desde el principio"
+                        primario: false
+                        onClicked: estado.responderReanudar(true)
+                    }
+                    VextoButton {
+                        objectName: "continuarViendo"
+                        texto: "Continuar viendo"
+                        primario: true
+                        onClicked: estado.responderReanudar(false)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,63 @@
+#include "detail_common.h"
+
+#include "tmdb.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+namespace vexto {
+
+QString formatearMinutos(qint64 ms)
+{
+    const qint64 segundos = qMax<qint64>(0, ms) / 1000;
+    return QStringLiteral("%1:%2").arg(segundos / 60).arg(segundos % 60, 2, 10, QLatin1Char('0'));
+}
+
+QVariantList fuentesParaReproductor(const QList<FuenteVideo> &fuentes)
+{
+    QVariantList lista;
+    for (const FuenteVideo &f : fuentes) {
+        QVariantMap headers;
+        for (const auto &[nombre, valor] : f.headers)
+            headers.insert(nombre, valor);
+        lista.append(QVariantMap{{QStringLiteral("url"), f.url}, {QStringLiteral("headers"), headers}});
+    }
+    return lista;
+}
+
+QVariantList construirRepartoPrincipal(const Json &reparto)
+{
+    QVariantList filas;
+    if (!reparto.is_array())
+        return filas;
+    for (const Json &actor : reparto) {
+        if (!actor.is_object())
+            continue;
+        QString nombre = json::textOfPresent(actor, "name").value_or(QString()).trimmed();
+        if (nombre.isEmpty())
+            nombre = QStringLiteral("Sin nombre");
+        const QString personaje = json::textOfPresent(actor, "character").value_or(QString()).trimmed();
+        const Json *foto = json::find(actor, "profile_path");
+        filas.append(QVariantMap{
+            {QStringLiteral("nombre"), nombre},
+            {QStringLiteral("personaje"), personaje},
+            {QStringLiteral("foto"), foto ? imagenTmdb(*foto, QStringLiteral("w185")) : QString()},
+        });
+        if (filas.size() == 10)
+            break;
+    }
+    return filas;
+}
+
+bool codigoConMensajeParaUsuario(const QString &codigo)
+{
+    static const QStringList codigos = {
+        QStringLiteral("vexto_missing_token"),          QStringLiteral("vexto_invalid_token"),
+        QStringLiteral("vexto_expired_token"),          QStringLiteral("vexto_device_id_missing"),
+        QStringLiteral("vexto_source_device_mismatch"), QStringLiteral("vexto_source_owner_mismatch"),
+        QStringLiteral("vexto_source_not_activated"),
+    };
+    return codigos.contains(codigo);
+}
+
+} // namespace vexto

@@ -1,0 +1,116 @@
+#pragma once
+
+// State of a movie's detail page: the details, cast and similar titles from
+// TMDB, the My List button, and the road to the player: the resume question,
+// waiting for the movie's prepared streams (usually already fetched while the
+// page was read) and the player's parameters. DetallePeliculaScreen.qml lays
+// it out and pushes the player when `abrirReproductor` is emitted.
+
+#include "json.h"
+#include "prefetch.h"
+#include "shared_task.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace vexto {
+
+class Completion;
+
+class DetallePeliculaScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QVariant pelicula READ peliculaQml WRITE setPeliculaQml NOTIFY cambiado)
+    Q_PROPERTY(bool reproducirDirecto READ reproducirDirecto WRITE setReproducirDirecto NOTIFY cambiado)
+
+    // What the page shows: the details once loaded, the caller's record before.
+    Q_PROPERTY(QString titulo READ titulo NOTIFY cambiado)
+    Q_PROPERTY(QString valoracion READ valoracion NOTIFY cambiado)
+    Q_PROPERTY(QString sinopsis READ sinopsis NOTIFY cambiado)
+    Q_PROPERTY(QString fondo READ fondo NOTIFY cambiado)
+    Q_PROPERTY(QVariantList reparto READ reparto NOTIFY cambiado)
+    // [{registro, poster}] in TMDB's order.
+    Q_PROPERTY(QVariantList similares READ similares NOTIFY cambiado)
+    Q_PROPERTY(bool cargandoSimilares READ cargandoSimilares NOTIFY cambiado)
+    Q_PROPERTY(bool enMiLista READ enMiLista NOTIFY cambiado)
+    Q_PROPERTY(bool verificando READ verificando NOTIFY cambiado)
+    // The modal overlay while the streams are awaited.
+    Q_PROPERTY(bool cargandoFuentes READ cargandoFuentes NOTIFY cambiado)
+    // The resume question's text; empty while no question is asked.
+    Q_PROPERTY(QString preguntaReanudar READ preguntaReanudar NOTIFY cambiado)
+
+public:
+    explicit DetallePeliculaScreenState(QObject *parent = nullptr);
+    ~DetallePeliculaScreenState() override;
+
+    void setPelicula(const Json &pelicula);
+    Json pelicula() const { return m_pelicula; }
+    Json detalles() const { return m_detalles; }
+    bool reproducirDirecto() const { return m_reproducirDirecto; }
+    void setReproducirDirecto(bool directo);
+
+    // Page start: details, cast and similar titles; the streams' prefetch.
+    Q_INVOKABLE void iniciar();
+    // The play button (and play-directly mode once the page is drawn).
+    Q_INVOKABLE void verificarYReproducir(bool forzarContinuacion = false);
+    // The resume question: from the beginning or not; or dismissed.
+    Q_INVOKABLE void responderReanudar(bool desdeInicio);
+    Q_INVOKABLE void descartarReanudar();
+    Q_INVOKABLE void alternarMiLista();
+
+    QString titulo() const;
+    QString valoracion() const;
+    QString sinopsis() const;
+    QString fondo() const;
+    QVariantList reparto() const { return m_reparto; }
+    QVariantList similares() const { return m_similares; }
+    bool cargandoSimilares() const { return m_cargandoSimilares; }
+    bool enMiLista() const;
+    bool verificando() const { return m_verificando; }
+    bool cargandoFuentes() const { return m_cargandoFuentes; }
+    QString preguntaReanudar() const { return m_preguntaReanudar; }
+
+    // The play request, awaitable by tests.
+    QCoro::Task<> verificarYReproducirTarea(bool forzarContinuacion);
+    QCoro::Task<> cargarSimilaresDeTMDB();
+
+Q_SIGNALS:
+    void cambiado();
+    // Push the player with these parameters (fuentes, titulo, contenidoId,
+    // imdbId, posicionInicialMs, tipo).
+    void abrirReproductor(const QVariantMap &parametros);
+
+private:
+    QVariant peliculaQml() const;
+    void setPeliculaQml(const QVariant &registro);
+    const Json &mostrado() const;
+    qint64 idPelicula() const;
+    QCoro::Task<> procesarYReproducir(bool desdeInicio);
+
+    Json m_pelicula = Json::object();
+    Json m_detalles = Json::object();
+    bool m_reproducirDirecto = false;
+    QVariantList m_reparto;
+    QVariantList m_similares;
+    bool m_cargandoSimilares = true;
+    bool m_verificando = false;
+    bool m_cargandoFuentes = false;
+    QString m_preguntaReanudar;
+    std::optional<SharedTask<FuentesPreparadas>> m_fuentesFuturo;
+    // The open resume question: its answer (nullopt = dismissed) and the wait.
+    struct Pregunta {
+        std::optional<bool> respuesta;
+        std::shared_ptr<Completion> hecha;
+    };
+    std::shared_ptr<Pregunta> m_pregunta;
+};
+
+} // namespace vexto

@@ -1,0 +1,266 @@
+// A movie's page against a scripted TMDB and addon: details, cast and
+// similar titles, My List, and the road to the player (resume rule, the
+// question, double presses, failures and the retry that asks again).
+
+#include "alert.h"
+#include "detail_common.h"
+#include "history.h"
+#include "language.h"
+#include "movie_detail_state.h"
+#include "my_list.h"
+#include "preferences.h"
+#include "prefetch.h"
+#include "servicio_falso.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vexto;
+using namespace vexto::pruebas;
+
+namespace {
+
+const std::string kManifiesto = "/wp-json/vexto/v1/source/k1/manifest.json";
+const std::string kStreams = "/wp-json/vexto/v1/source/k1/stream/movie/tt0000007.json";
+
+Json pelicula() { return Json{{"id", 7}, {"title", "El Faro de Cristal"}, {"poster_path", "/p.jpg"}}; }
+
+Json detalles()
+{
+    Json reparto = Json::array();
+    for (int i = 0; i < 12; ++i)
+        reparto.push_back({{"name", i == 1 ? "  " : "Actor " + std::to_string(i)}, {"character", " Papel "}, {"profile_path", i == 0 ? Json() : Json("/a.jpg")}});
+    reparto.insert(reparto.begin() + 2, Json(5));
+    return Json{{"id", 7},
+                {"imdb_id", "tt0000007"},
+                {"title", "The Glass Lighthouse"},
+                {"vote_average", 7.5},
+                {"backdrop_path", "/b.jpg"},
+                {"credits", {{"cast", reparto}}},
+                {"similar", {{"results", {Json{{"id", 8}, {"title", "Otra"}}, Json("x"), Json{{"id", 9}, {"poster_path", nullptr}}}}}}};
+}
+
+Json streams()
+{
+    return Json{{"streams", {Json{{"name", "1080p"}, {"title", "The.Glass.Lighthouse.1080p.mkv"}, {"url", "http://127.0.0.2:1/a.mp4"}}}}};
+}
+
+} // namespace
+
+class TstMovieDetail : public QObject
+{
+    Q_OBJECT
+
+    ServicioFalso m_servicio;
+    std::unique_ptr<EntornoFuentes> m_entorno;
+
+    void registrarFuente()
+    {
+        m_servicio.registrada(true, m_servicio.web(QString::fromStdString(kManifiesto)));
+        VextoSourceService::clearPlaybackCaches();
+        QCOMPARE(resultado(VextoSourceService::refreshSources()).size(), 1);
+    }
+
+    std::unique_ptr<DetallePeliculaScreenState> pagina()
+    {
+        auto p = std::make_unique<DetallePeliculaScreenState>();
+        p->setPelicula(pelicula());
+        return p;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_servicio.start()); }
+
+    void init()
+    {
+        m_entorno = std::make_unique<EntornoFuentes>(m_servicio);
+        IdiomaVexto::establecer(QStringLiteral("es"));
+        HistorialProgresoService::reiniciarParaPruebas();
+        MiListaService::reiniciarParaPruebas();
+        PreferenciasReproduccionPerfilService::reiniciarParaPruebas();
+        FuentesPeliculasVexto::vaciar();
+        iniciarSesion();
+        m_servicio.servir(kManifiesto, json200({{"resources", {"stream"}}}));
+        m_servicio.servir("/3/movie/7", json200(detalles()));
+        m_servicio.servir(kStreams, json200(streams()));
+        registrarFuente();
+    }
+
+    void cleanup()
+    {
+        FuentesPeliculasVexto::vaciar();
+        m_entorno.reset();
+    }
+
+    void minutos_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("9 s") << qint64(9'000) << "0:09";
+        QTest::newRow("1 h 15 min 3 s") << qint64(4'503'000) << "75:03";
+        QTest::newRow("30 min") << qint64(1'800'000) << "30:00";
+    }
+    void minutos()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, texto);
+        QCOMPARE(formatearMinutos(ms), texto);
+    }
+
+    void detallesRepartoYSimilares()
+    {
+        auto p = pagina();
+        QVERIFY(p->cargandoSimilares());
+        QCOMPARE(p->titulo(), QStringLiteral("El Faro de Cristal"));
+        QCOMPARE(p->valoracion(), QStringLiteral("—"));
+        esperar(p->cargarSimilaresDeTMDB());
+        QVERIFY(!p->cargandoSimilares());
+        QCOMPARE(p->titulo(), QStringLiteral("The Glass Lighthouse"));
+        QCOMPARE(p->valoracion(), QStringLiteral("7.5"));
+        QVERIFY(p->fondo().endsWith(QStringLiteral("/w1280/b.jpg")));
+        QCOMPARE(m_servicio.consulta("/3/movie/7", "append_to_response"), std::string("credits,similar"));
+        const QVariantList reparto = p->reparto();
+        QCOMPARE(reparto.size(), 10); // the first ten objects
+        QCOMPARE(reparto.at(0).toMap().value("foto").toString(), QString());
+        QCOMPARE(reparto.at(1).toMap().value("nombre").toString(), QStringLiteral("Sin nombre"));
+        QCOMPARE(reparto.at(2).toMap().value("nombre").toString(), QStringLiteral("Actor 2"));
+        QCOMPARE(reparto.at(2).toMap().value("personaje").toString(), QStringLiteral("Papel"));
+        const QVariantList similares = p->similares();
+        QCOMPARE(similares.size(), 2);
+        QCOMPARE(similares.at(0).toMap().value("registro").toMap().value("media_type").toString(), QStringLiteral("movie"));
+        QCOMPARE(similares.at(1).toMap().value("poster").toString(), QString());
+    }
+
+    void detallesFallidosDejanElRegistro()
+    {
+        m_servicio.servir("/3/movie/7", {500, "{}", "application/json", 0});
+        auto p = pagina();
+        esperar(p->cargarSimilaresDeTMDB());
+        QVERIFY(!p->cargandoSimilares());
+        QVERIFY(p->similares().isEmpty());
+        QCOMPARE(p->titulo(), QStringLiteral("El Faro de Cristal"));
+        QCOMPARE(p->sinopsis(), QStringLiteral("Sin descripción disponible para esta película."));
+    }
+
+    void miListaGuardaElRegistroDelLlamador()
+    {
+        auto p = pagina();
+        esperar(p->cargarSimilaresDeTMDB());
+        QVERIFY(!p->enMiLista());
+        p->alternarMiLista();
+        QTRY_VERIFY(p->enMiLista());
+        QCOMPARE(AlertaVexto::instance()->texto(), QStringLiteral("Añadido a Mi Lista"));
+        QVERIFY(MiListaService::contiene(Json{{"id", 7}, {"media_type", "movie"}}));
+        QVERIFY(!MiListaService::contiene(Json{{"id", 7}, {"media_type", "tv"}}));
+        p->alternarMiLista();
+        QTRY_VERIFY(!p->enMiLista());
+    }
+
+    // The resume rule: up to 10 s plays from the start; more asks, unless
+    // forced (play-directly mode) or the profile resumes by itself.
+    void reanudar_data()
+    {
+        QTest::addColumn<qint64>("guardada");
+        QTest::addColumn<bool>("forzar");
+        QTest::addColumn<bool>("automatico");
+        QTest::addColumn<bool>("pregunta");
+        QTest::addColumn<qint64>("inicio");
+        QTest::newRow("10 s: desde el principio") << qint64(10'000) << false << false << false << qint64(0);
+        QTest::newRow("11 s: pregunta") << qint64(11'000) << false << false << true << qint64(-1);
+        QTest::newRow("directo a los 30 min") << qint64(1'800'000) << true << false << false << qint64(1'800'000);
+        QTest::newRow("preferencia de continuar") << qint64(11'000) << false << true << false << qint64(11'000);
+    }
+    void reanudar()
+    {
+        QFETCH(qint64, guardada);
+        QFETCH(bool, forzar);
+        QFETCH(bool, automatico);
+        QFETCH(bool, pregunta);
+        QFETCH(qint64, inicio);
+        esperar(HistorialProgresoService::guardar(7, guardada));
+        esperar(PreferenciasReproduccionPerfilService::guardarAjustesGenerales(automatico, std::nullopt));
+        auto p = pagina();
+        QSignalSpy abrir(p.get(), &DetallePeliculaScreenState::abrirReproductor);
+        p->verificarYReproducir(forzar);
+        if (pregunta) {
+            QTRY_VERIFY(!p->preguntaReanudar().isEmpty());
+            QCOMPARE(p->preguntaReanudar(), QStringLiteral("¿Deseas continuar viendo desde el minuto 0:11 o ver desde el principio?"));
+            QVERIFY(p->verificando());
+            p->responderReanudar(false);
+            inicio = guardada;
+        }
+        QTRY_COMPARE(abrir.count(), 1);
+        QTRY_VERIFY(!p->verificando());
+        QVERIFY(!p->cargandoFuentes());
+        const QVariantMap parametros = abrir.first().first().toMap();
+        QCOMPARE(parametros.value("posicionInicialMs").toLongLong(), inicio);
+        QCOMPARE(parametros.value("contenidoId").toLongLong(), qint64(7));
+        QCOMPARE(parametros.value("titulo").toString(), QStringLiteral("El Faro de Cristal"));
+        QCOMPARE(parametros.value("imdbId").toString(), QStringLiteral("tt0000007"));
+        QCOMPARE(parametros.value("tipo").toString(), QStringLiteral("movie"));
+        QCOMPARE(parametros.value("fuentes").toList().size(), 1);
+        QCOMPARE(parametros.value("fuentes").toList().first().toMap().value("url").toString(),
+                 QStringLiteral("http://127.0.0.2:1/a.mp4"));
+    }
+
+    void dosPulsacionesUnaPreguntaYDescartarlaNoAbreNada()
+    {
+        esperar(HistorialProgresoService::guardar(7, 60'000));
+        auto p = pagina();
+        QSignalSpy abrir(p.get(), &DetallePeliculaScreenState::abrirReproductor);
+        QSignalSpy cambios(p.get(), &DetallePeliculaScreenState::cambiado);
+        p->verificarYReproducir(false);
+        p->verificarYReproducir(false);
+        QTRY_VERIFY(!p->preguntaReanudar().isEmpty());
+        p->verificarYReproducir(false); // while asking: ignored
+        p->descartarReanudar();
+        QTRY_VERIFY(!p->verificando());
+        QVERIFY(p->preguntaReanudar().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(abrir.count(), 0);
+        // One question only: a second press now asks again, once.
+        p->verificarYReproducir(false);
+        QTRY_VERIFY(!p->preguntaReanudar().isEmpty());
+        p->responderReanudar(true);
+        QTRY_COMPARE(abrir.count(), 1);
+        QCOMPARE(abrir.first().first().toMap().value("posicionInicialMs").toLongLong(), qint64(0));
+    }
+
+    void sinFuentesAvisaYElReintentoPreguntaDeNuevo()
+    {
+        m_servicio.registrada(false, {});
+        VextoSourceService::clearPlaybackCaches();
+        VextoSourceService::disconnect();
+        auto p = pagina();
+        QSignalSpy abrir(p.get(), &DetallePeliculaScreenState::abrirReproductor);
+        p->verificarYReproducir(false);
+        QTRY_VERIFY(!p->verificando());
+        QCOMPARE(abrir.count(), 0);
+        QVERIFY(!p->cargandoFuentes());
+        QCOMPARE(AlertaVexto::instance()->texto(),
+                 QStringLiteral("No hay fuentes configuradas. Añade una fuente para reproducir contenido."));
+
+        registrarFuente();
+        p->verificarYReproducir(false);
+        QTRY_COMPARE(abrir.count(), 1);
+        QCOMPARE(m_servicio.pedidos("GET " + kStreams), 1);
+    }
+
+    void sinImdbNoAbreNadaNiAvisa()
+    {
+        Json sinImdb = detalles();
+        sinImdb.erase("imdb_id");
+        m_servicio.servir("/3/movie/7", json200(sinImdb));
+        AlertaVexto::instance()->ocultar();
+        auto p = pagina();
+        QSignalSpy abrir(p.get(), &DetallePeliculaScreenState::abrirReproductor);
+        p->verificarYReproducir(false);
+        QTRY_VERIFY(!p->verificando());
+        QCOMPARE(abrir.count(), 0);
+        QVERIFY(!p->cargandoFuentes());
+        QVERIFY(!AlertaVexto::instance()->visible());
+    }
+};
+
+QTEST_MAIN(TstMovieDetail)
+#include "tst_movie_detail.moc"
