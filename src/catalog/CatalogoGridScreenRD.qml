@@ -28,12 +28,9 @@ Item {
     function mostrarInicio() { estado.mostrarInicio() }
     function mostrarSeccion(nombre) { estado.mostrarSeccion(nombre) }
 
-    // The picture of the title last opened: the placeholder detail page shows it.
-    property string imagenAbierta
     function abrir(datos, reproducirDirecto) {
         if (!datos || !datos.registro)
             return
-        imagenAbierta = datos.imagen || ""
         estado.abrirDetalle(datos.registro, reproducirDirecto === true)
     }
 
@@ -56,13 +53,11 @@ Item {
             return
         }
         const pagina = esSerie
-            ? pila.push("qrc:/qt/qml/Vexto/Catalog/DetallePlaceholder.qml", {
-                registro: registro,
-                esSerie: esSerie,
-                temporada: temporada,
-                episodio: episodio,
-                reproducirDirecto: reproducirDirecto,
-                imagen: imagenAbierta
+            ? pila.push("qrc:/qt/qml/Vexto/Catalog/DetalleSerieScreen.qml", {
+                serie: registro,
+                temporadaInicial: temporada,
+                episodioInicial: episodio,
+                reproducirDirecto: reproducirDirecto
             })
             : pila.push("qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml", {
                 pelicula: registro,

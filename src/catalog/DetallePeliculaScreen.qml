@@ -133,7 +133,7 @@ FocusScope {
 
                 Row {
                     spacing: 8
-                    VextoIcon { name: "sparkle"; size: 18; color: "#F5C518"; anchors.verticalCenter: parent.verticalCenter }
+                    VextoIcon { name: "star"; size: 18; color: "#F5C518"; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         texto: estado.valoracion
                         traducir: false

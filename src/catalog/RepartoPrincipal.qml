@@ -50,6 +50,16 @@ Column {
                     size: 40
                     color: Theme.textMuted
                 }
+                // Rounds the square photo off: a ring in the page colour over its corners.
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -18
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 18
+                    border.color: Theme.page
+                    antialiasing: true
+                }
             }
             Text {
                 width: parent.width

@@ -424,18 +424,77 @@ void MpvEngine::refreshPlaying()
     updatePlaying(m_fileLoaded && !m_paused && !m_eofReached);
 }
 
-void MpvEngine::fetchTimes()
+void MpvEngine::requestLoadedState()
 {
-    // Read once when a file opens so that position() and duration() are right
-    // as soon as the open completes, before the first property events.
+    // Read without blocking: a synchronous read waits for mpv's core, which
+    // may itself be waiting for the first frame this thread has to render.
+    mpv_handle *h = m_core->handle();
+    m_loadReads = {};
+    m_loadReads.duration = nextRequestId();
+    m_loadReads.position = nextRequestId();
+    m_loadReads.entry = m_loadedEntry;
+    mpv_get_property_async(h, m_loadReads.duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_get_property_async(h, m_loadReads.position, "time-pos", MPV_FORMAT_DOUBLE);
+}
+
+void MpvEngine::requestVideoSize()
+{
+    m_sizeReads = {};
+    m_sizeReads.width = nextRequestId();
+    m_sizeReads.height = nextRequestId();
+    mpv_get_property_async(m_core->handle(), m_sizeReads.width, "dwidth", MPV_FORMAT_INT64);
+    mpv_get_property_async(m_core->handle(), m_sizeReads.height, "dheight", MPV_FORMAT_INT64);
+}
+
+void MpvEngine::handleGetReply(const mpv_event &event)
+{
+    const auto *property = static_cast<const mpv_event_property *>(event.data);
+    const bool ok = event.error >= 0 && property && property->data;
+    const quint64 id = event.reply_userdata;
     QPointer<MpvEngine> self(this);
-    double value = 0;
-    if (mpv_get_property(m_core->handle(), "duration", MPV_FORMAT_DOUBLE, &value) >= 0)
-        updateDuration(toMs(value));
-    if (!self)
+
+    if (id != 0 && (id == m_loadReads.duration || id == m_loadReads.position)) {
+        const double value = ok && property->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(property->data) : 0.0;
+        if (id == m_loadReads.duration) {
+            m_loadReads.duration = 0;
+            if (ok && m_loadReads.entry == m_loadedEntry)
+                updateDuration(toMs(value));
+        } else {
+            m_loadReads.position = 0;
+            if (ok && m_loadReads.entry == m_loadedEntry)
+                updatePosition(toMs(value));
+        }
+        if (!self)
+            return;
+        if (m_loadReads.duration == 0 && m_loadReads.position == 0) {
+            m_loadedStateKnown = m_loadReads.entry == m_loadedEntry;
+            finishLoadedAttempt();
+        }
         return;
-    if (mpv_get_property(m_core->handle(), "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0)
-        updatePosition(toMs(value));
+    }
+    if (id != 0 && (id == m_sizeReads.width || id == m_sizeReads.height)) {
+        const qint64 value = ok && property->format == MPV_FORMAT_INT64 ? *static_cast<qint64 *>(property->data) : 0;
+        if (id == m_sizeReads.width) {
+            m_sizeReads.width = 0;
+            m_sizeReads.w = value;
+        } else {
+            m_sizeReads.height = 0;
+            m_sizeReads.h = value;
+        }
+        if (m_sizeReads.width == 0 && m_sizeReads.height == 0) {
+            updateVideoSize(m_sizeReads.w > 0 && m_sizeReads.h > 0 ? QSize(int(m_sizeReads.w), int(m_sizeReads.h)) : QSize());
+            Q_EMIT videoReconfigured();
+        }
+    }
+}
+
+void MpvEngine::finishLoadedAttempt()
+{
+    // An open completes once its file is loaded and its times are known, so
+    // position() and duration() are right when the awaiting code resumes.
+    if (m_attempt && m_attempt->entryId >= 0 && m_fileLoaded && m_loadedStateKnown
+        && m_attempt->entryId == m_loadedEntry)
+        finishAttempt(MediaResult::success());
 }
 
 void MpvEngine::drainEvents()
@@ -463,6 +522,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         const auto *data = static_cast<const mpv_event_start_file *>(event.data);
         m_currentEntry = data->playlist_entry_id;
         m_fileLoaded = false;
+        m_loadedStateKnown = false;
         m_eofReached = false;
         m_completedSent = false;
         updatePosition(0);
@@ -477,12 +537,12 @@ void MpvEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_FILE_LOADED:
         m_fileLoaded = true;
         m_loadedEntry = m_currentEntry;
-        if (m_attempt && m_attempt->entryId == m_currentEntry)
-            finishAttempt(MediaResult::success());
-        fetchTimes();
-        if (!self)
-            return;
+        m_loadedStateKnown = false;
+        requestLoadedState();
         refreshPlaying();
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        handleGetReply(event);
         break;
     case MPV_EVENT_END_FILE:
         handleEndFile(event);
@@ -497,14 +557,9 @@ void MpvEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
         break;
-    case MPV_EVENT_VIDEO_RECONFIG: {
-        qint64 width = 0, height = 0;
-        mpv_get_property(m_core->handle(), "dwidth", MPV_FORMAT_INT64, &width);
-        mpv_get_property(m_core->handle(), "dheight", MPV_FORMAT_INT64, &height);
-        updateVideoSize(width > 0 && height > 0 ? QSize(int(width), int(height)) : QSize());
-        Q_EMIT videoReconfigured();
+    case MPV_EVENT_VIDEO_RECONFIG:
+        requestVideoSize();
         break;
-    }
     case MPV_EVENT_SHUTDOWN: {
         m_shutDown = true;
         const MediaResult down = MediaResult::failure(QStringLiteral("media engine shut down"));
@@ -545,8 +600,8 @@ void MpvEngine::handleCommandReply(const mpv_event &event)
         m_earlyEnds.clear();
         if (ended)
             finishAttempt(MediaResult::failure(*ended));
-        else if (m_fileLoaded && m_loadedEntry == entry)
-            finishAttempt(MediaResult::success());
+        else
+            finishLoadedAttempt();
         return;
     }
     if (const auto request = m_requests.find(event.reply_userdata); request != m_requests.end()) {

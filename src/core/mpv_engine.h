@@ -131,7 +131,10 @@ private:
     void handlePropertyChange(const mpv_event &event);
     void finishAttempt(const MediaResult &result);
     void refreshPlaying();
-    void fetchTimes();
+    void requestLoadedState();
+    void requestVideoSize();
+    void handleGetReply(const mpv_event &event);
+    void finishLoadedAttempt();
     void readTrackList(const mpv_event &event);
 
     Options m_options;
@@ -150,6 +153,15 @@ private:
     qint64 m_currentEntry = -1;
     qint64 m_loadedEntry = -1;
     bool m_fileLoaded = false;
+    bool m_loadedStateKnown = false; // duration and position of the loaded file were read
+    struct LoadReads {
+        quint64 duration = 0, position = 0; // request ids still awaited (0: answered)
+        qint64 entry = -1;
+    } m_loadReads;
+    struct SizeReads {
+        quint64 width = 0, height = 0;
+        qint64 w = 0, h = 0;
+    } m_sizeReads;
     bool m_paused = false;
     bool m_eofReached = false;
     bool m_completedSent = false;

@@ -45,9 +45,24 @@ public:
             QMetaObject::invokeMethod(item, [item] { item->update(); }, Qt::QueuedConnection);
     }
 
+    // The next new frame drawn is reported once (firstFrameRendered).
+    void expectFirstFrame() { m_expectingFrame.store(true, std::memory_order_relaxed); }
+    bool expectingFirstFrame() const { return m_expectingFrame.load(std::memory_order_relaxed); }
+
+    // Render thread, after drawing a new video frame: tells the interface thread.
+    void firstFrameDrawn()
+    {
+        if (!m_expectingFrame.exchange(false))
+            return;
+        QMutexLocker lock(&m_mutex);
+        if (MpvVideoItem *item = m_item)
+            QMetaObject::invokeMethod(item, [item] { Q_EMIT item->firstFrameRendered(); }, Qt::QueuedConnection);
+    }
+
 private:
     QMutex m_mutex;
     MpvVideoItem *m_item;
+    std::atomic_bool m_expectingFrame{false};
 };
 
 } // namespace detail
@@ -122,6 +137,14 @@ public:
             gl->glClear(GL_COLOR_BUFFER_BIT);
             return;
         }
+        // Only while a first frame is awaited: is a new video frame (not a
+        // redraw of the last one, nor black) about to be drawn?
+        bool newFrame = false;
+        if (m_relay->expectingFirstFrame()) {
+            mpv_render_frame_info info{};
+            newFrame = mpv_render_context_get_info(m_context, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) >= 0
+                       && (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+        }
         mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
         int flip = 0;
         mpv_render_param params[] = {
@@ -131,6 +154,8 @@ public:
         };
         mpv_render_context_render(m_context, params);
         QQuickOpenGLUtils::resetOpenGLState();
+        if (newFrame)
+            m_relay->firstFrameDrawn();
     }
 
 private:
@@ -194,9 +219,13 @@ void MpvVideoItem::setEngine(MediaEngine *engine)
         disconnect(m_engine, nullptr, this, nullptr);
     m_engine = engine;
     if (engine) {
+        m_relay->expectFirstFrame();
         // A new picture size may change the framebuffer; a destroyed engine lets
         // the renderer release its render context.
-        connect(engine, &MediaEngine::videoReconfigured, this, &QQuickItem::update);
+        connect(engine, &MediaEngine::videoReconfigured, this, [this] {
+            m_relay->expectFirstFrame();
+            update();
+        });
         connect(engine, &QObject::destroyed, this, [this] {
             update();
             Q_EMIT engineChanged();

@@ -60,6 +60,9 @@ public:
 Q_SIGNALS:
     void engineChanged();
     void fillModeChanged();
+    // A new video frame has been drawn for the first time since the engine was
+    // set or its video was reconfigured (a new file, size or format).
+    void firstFrameRendered();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;

@@ -408,7 +408,8 @@ std::vector<CatalogueSeries> handMadeSeries()
         show(203, "tt9900203", "Crónicas del Farol", "The Lantern Chronicles", "2019-03-03",
              "Un farolero de una ciudad sin electricidad investiga los apagones que nadie puede explicar.",
              "A lamplighter in a city without electricity investigates blackouts nobody can explain.", 7.3, 980,
-             41.2, {80, 9648}, {{1, 4}, {2, 5}}, false),
+             41.2, {80, 9648},
+             {{0, 2}, {1, 4, {}, true, 3}, {2, 5}, {3, 0}, {4, 3, {}, false}}, false),
         show(204, "tt9900204", "El Barrio de los Espejos", "The Mirror Quarter", "2023-05-26",
              "Los vecinos de un barrio descubren que sus reflejos viven una vida un día por delante.",
              "The residents of a neighbourhood find their reflections living one day ahead.", 7.0, 731, 57.0,
@@ -716,6 +717,11 @@ std::vector<CatalogueEpisode> seasonEpisodes(const CatalogueSeries &show, int se
             ep.name = describedNoun(n, a);
             ep.nameEn = std::string("The ") + a.en + " " + n.en;
         }
+        if (e == s->bareEpisode) {
+            // Announced but not yet described: TMDB gives an empty name.
+            ep.name.clear();
+            ep.nameEn.clear();
+        }
         const TitlePair o = overviewPair(r);
         ep.overview = o.es;
         ep.overviewEn = o.en;
@@ -723,7 +729,7 @@ std::vector<CatalogueEpisode> seasonEpisodes(const CatalogueSeries &show, int se
         ep.runtime = show.episodeRuntime + r.below(7) - 3;
         ep.voteAverage = round3(6.0 + 3.0 * r.unit());
         ep.voteCount = 3 + r.below(200);
-        if ((show.tmdbId + season * 7 + e) % 23 != 0)
+        if ((show.tmdbId + season * 7 + e) % 23 != 0 && e != s->bareEpisode)
             ep.stillPath = "/tv/" + std::to_string(show.tmdbId) + "-s" + std::to_string(season) + "e"
                            + std::to_string(e) + ".jpg";
         out.push_back(std::move(ep));

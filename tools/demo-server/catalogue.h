@@ -17,6 +17,9 @@
 //   Spanish originals: original_language "es", original title Spanish (every 9th generated title)
 //   series 3005:       English name ends in " (US)", among the most popular
 //   specials:          generated series with (id - 3001) % 6 == 0 have a season 0
+//   series 203:        seasons 0 (specials), 1, 2, an empty season 3 (episode_count 0) and a
+//                      season 4 whose episode_count the details leave out; its episode S1E3
+//                      has neither a name nor a still
 
 #include <cstdint>
 #include <string>
@@ -61,6 +64,8 @@ struct CatalogueSeason {
     int seasonNumber = 0;  // 0: specials
     int episodeCount = 0;
     std::string airDate;   // filled in by the catalogue
+    bool countListed = true;  // false: the series' details leave out episode_count, as TMDB sometimes does
+    int bareEpisode = 0;      // this episode (1-based) has neither a name nor a still; 0: none
 };
 
 struct CatalogueEpisode {

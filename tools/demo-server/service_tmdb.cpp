@@ -28,7 +28,8 @@
 //     /3/movie/{id}              append_to_response credits,similar
 //     /3/movie/{id}/similar, /3/movie/{id}/credits
 //     /3/tv/{id}                 append_to_response external_ids,credits
-//     /3/tv/{id}/season/{n}      the season's episodes
+//     /3/tv/{id}/season/{n}      the season's episodes (series 203: a season 0, an empty season
+//                                and one listed without episode_count, see catalogue.h)
 //     /3/tv/{id}/similar, /3/tv/{id}/external_ids, /3/tv/{id}/credits
 //   anything else under /3/: 404 status_code 34; a page outside 1..500: 400 status_code 22.
 // Images, no key: /t/p/{w92..w1280|original}/movie/<id>-p.jpg (poster 2:3),
@@ -598,6 +599,8 @@ Json seriesDetails(const CatalogueSeries &s, const std::string &language)
                            {"poster_path", nullable(seasonPoster(s, season.seasonNumber))},
                            {"season_number", season.seasonNumber},
                            {"vote_average", episodes.empty() ? 0.0 : std::round(votes / double(episodes.size()) * 10) / 10}});
+        if (!season.countListed)
+            seasons.back().erase("episode_count");
         if (season.seasonNumber > 0) {
             ++numbered;
             lastSeason = &season;

@@ -1,0 +1,541 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vexto.Core
+import Vexto.Shell
+import Vexto.Catalog
+
+// A series' page on the content stack: backdrop with a slow zoom, name,
+// rating, season count, My List, synopsis, cast, season chips, the selected
+// season's episodes and similar series. All behaviour lives in
+// DetalleSerieScreenState; this file lays it out, pushes the player when the
+// state asks for it and reports back when the player closes.
+FocusScope {
+    id: pagina
+    objectName: "detalleSerieScreen"
+
+    property alias serie: estado.serie
+    // Season and episode to open on (from the watch history), or undefined.
+    property alias temporadaInicial: estado.temporadaInicial
+    property alias episodioInicial: estado.episodioInicial
+    property alias reproducirDirecto: estado.reproducirDirecto
+    property alias estado: estado
+
+    focus: true
+
+    DetalleSerieScreenState {
+        id: estado
+        onAbrirReproductor: (parametros) => pagina.abrirReproductor(parametros)
+    }
+
+    Component.onCompleted: {
+        estado.iniciar()
+        forceActiveFocus()
+    }
+
+    function volver() {
+        if (StackView.view)
+            StackView.view.pop()
+    }
+
+    // ---- the player ----------------------------------------------------------------------
+
+    // The root stack while a player pushed by this page is open, and its depth then.
+    property var pilaReproductor: null
+    property int profundidadReproductor: 0
+
+    function abrirReproductor(parametros) {
+        const raiz = Navegacion.vextoRootNavigatorKey
+        const reproductor = raiz ? raiz.push("qrc:/qt/qml/Vexto/Playback/ReproductorProScreen.qml", parametros) : null
+        if (!reproductor) {
+            estado.reproductorCerrado(false)
+            return
+        }
+        // The player's own result first; a removal without one (the root's
+        // back action) counts as a plain close.
+        reproductor.cerrado.connect((siguiente) => estado.reproductorCerrado(siguiente))
+        pilaReproductor = raiz
+        profundidadReproductor = raiz.depth
+    }
+
+    Connections {
+        target: pagina.pilaReproductor
+        enabled: pagina.profundidadReproductor > 0
+        function onDepthChanged() {
+            if (pagina.pilaReproductor.depth < pagina.profundidadReproductor) {
+                pagina.profundidadReproductor = 0
+                estado.reproductorCerrado(false)
+            }
+        }
+    }
+
+    Keys.onEscapePressed: atras()
+    Keys.onBackPressed: atras()
+    function atras() {
+        if (estado.preguntaReanudar !== "")
+            estado.descartarReanudar()
+        else if (estado.cargandoFuentes)
+            estado.cancelarCarga()
+        else
+            volver()
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.page }
+
+    // ---- whole-page states -------------------------------------------------------------
+
+    BusyIndicator {
+        objectName: "cargandoSerie"
+        anchors.centerIn: parent
+        visible: estado.cargando
+        running: visible
+        width: 56
+        height: 56
+    }
+
+    Item {
+        objectName: "errorSerie"
+        anchors.fill: parent
+        visible: !estado.cargando && estado.error
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 64, 420)
+            spacing: 18
+            VextoIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "alert"; size: 56; color: Theme.textMuted }
+            Text {
+                width: parent.width
+                texto: "No se pudo cargar esta serie."
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font.pixelSize: 17
+                color: Theme.textDim
+            }
+            VextoButton {
+                objectName: "reintentarSerie"
+                anchors.horizontalCenter: parent.horizontalCenter
+                texto: "REINTENTAR"
+                onClicked: estado.reintentar()
+            }
+        }
+    }
+
+    // ---- content -------------------------------------------------------------------------
+
+    Flickable {
+        id: desplazable
+        objectName: "contenidoSerie"
+        anchors.fill: parent
+        visible: !estado.cargando && !estado.error
+        contentWidth: width
+        contentHeight: columna.height + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: columna
+            width: desplazable.width
+            spacing: 22
+
+            // Backdrop with its slow zoom, the fade to the page, badge and name.
+            Item {
+                id: marco
+                width: parent.width
+                height: 430
+                clip: true
+                Rectangle { anchors.fill: parent; color: Theme.card }
+                ImagenRemota {
+                    id: fondo
+                    anchors.fill: parent
+                    url: estado.fondo
+                    visible: !fallo
+                    transformOrigin: Item.Top
+                    SequentialAnimation on scale {
+                        loops: Animation.Infinite
+                        running: pagina.visible && !estado.cargando
+                        NumberAnimation { from: 1.0; to: 1.08; duration: 20000; easing.type: Easing.InOutQuad }
+                        NumberAnimation { from: 1.08; to: 1.0; duration: 20000; easing.type: Easing.InOutQuad }
+                    }
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.2) }
+                        GradientStop { position: 0.55; color: Qt.rgba(0, 0, 0, 0.35) }
+                        GradientStop { position: 1.0; color: Theme.page }
+                    }
+                }
+                Column {
+                    x: 32
+                    width: parent.width - 64
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 18
+                    spacing: 10
+                    Rectangle {
+                        width: insignia.implicitWidth + 20
+                        height: 26
+                        radius: 6
+                        color: Theme.accent
+                        Text {
+                            id: insignia
+                            anchors.centerIn: parent
+                            texto: "SERIE"
+                            color: "#0B1220"
+                            font.pixelSize: 12
+                            font.weight: Font.ExtraBold
+                            font.letterSpacing: 1.4
+                        }
+                    }
+                    Text {
+                        objectName: "nombreSerie"
+                        width: parent.width
+                        texto: estado.nombre.toUpperCase()
+                        traducir: estado.nombre === "Serie"
+                        font.pixelSize: 34
+                        font.weight: Font.Black
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+
+            ColumnLayout {
+                x: 32
+                width: parent.width - 64
+                spacing: 18
+
+                // Rating, number of seasons and My List.
+                RowLayout {
+                    spacing: 18
+                    Row {
+                        spacing: 8
+                        VextoIcon { name: "star"; size: 18; color: "#F5C518"; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            texto: estado.valoracion
+                            traducir: false
+                            font.pixelSize: 16
+                            color: Theme.textDim
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    Text {
+                        objectName: "numeroTemporadas"
+                        texto: estado.textoTemporadas
+                        font.pixelSize: 16
+                        color: Theme.textDim
+                    }
+                    Rectangle {
+                        objectName: "botonMiLista"
+                        Layout.preferredWidth: filaLista.implicitWidth + 32
+                        Layout.preferredHeight: 42
+                        radius: 21
+                        color: estado.enMiLista ? Theme.accentSoft : (areaLista.containsMouse ? Theme.cardRaised : Theme.card)
+                        border.color: estado.enMiLista ? Theme.accentBorder : Theme.border
+                        Row {
+                            id: filaLista
+                            anchors.centerIn: parent
+                            spacing: 8
+                            VextoIcon { name: estado.enMiLista ? "check" : "plus"; size: 18; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                texto: estado.enMiLista ? "EN MI LISTA" : "MI LISTA"
+                                font.pixelSize: 14
+                                font.bold: true
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        MouseArea {
+                            id: areaLista
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: estado.alternarMiLista()
+                        }
+                    }
+                }
+
+                Text {
+                    visible: estado.sinopsis !== ""
+                    texto: "SINOPSIS"
+                    font.pixelSize: 15
+                    font.bold: true
+                    font.letterSpacing: 1.2
+                    color: Theme.textDim
+                }
+                Text {
+                    Layout.fillWidth: true
+                    visible: estado.sinopsis !== ""
+                    texto: estado.sinopsis
+                    traducir: false
+                    font.pixelSize: 15
+                    color: Theme.textDim
+                    wrapMode: Text.WordWrap
+                    lineHeight: 1.25
+                }
+
+                RepartoPrincipal {
+                    Layout.fillWidth: true
+                    reparto: estado.reparto
+                }
+
+                // Season chips.
+                Text {
+                    texto: "TEMPORADAS"
+                    font.pixelSize: 15
+                    font.bold: true
+                    font.letterSpacing: 1.2
+                    color: Theme.textDim
+                }
+                ListView {
+                    objectName: "chipsTemporadas"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 40
+                    orientation: ListView.Horizontal
+                    spacing: 10
+                    clip: true
+                    model: estado.temporadas
+                    delegate: Rectangle {
+                        required property var modelData
+                        readonly property bool elegida: modelData.numero === estado.temporadaSeleccionada
+                        width: etiquetaChip.implicitWidth + 32
+                        height: 40
+                        radius: 20
+                        color: elegida ? Theme.accent : (areaChip.containsMouse ? Theme.cardRaised : Theme.card)
+                        border.color: elegida ? Theme.accent : Theme.border
+                        Text {
+                            id: etiquetaChip
+                            anchors.centerIn: parent
+                            texto: modelData.etiqueta
+                            font.pixelSize: 14
+                            font.bold: true
+                            color: parent.elegida ? "#0B1220" : Theme.text
+                        }
+                        MouseArea {
+                            id: areaChip
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: estado.elegirTemporada(modelData.numero)
+                        }
+                    }
+                }
+
+                // Episodes of the selected season.
+                BusyIndicator {
+                    visible: estado.cargandoEpisodios
+                    running: visible
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 40
+                }
+                Text {
+                    objectName: "sinEpisodios"
+                    visible: !estado.cargandoEpisodios && estado.episodios.length === 0
+                    texto: "No hay episodios disponibles."
+                    font.pixelSize: 14
+                    color: Theme.textMuted
+                }
+                Column {
+                    objectName: "episodios"
+                    Layout.fillWidth: true
+                    visible: !estado.cargandoEpisodios
+                    spacing: 12
+                    Repeater {
+                        model: estado.episodios
+                        delegate: Rectangle {
+                            required property var modelData
+                            readonly property bool elegido: modelData.numero === estado.episodioSeleccionado
+                            width: parent.width
+                            height: 120
+                            radius: Theme.radius
+                            color: areaEpisodio.containsMouse ? Theme.cardRaised : Theme.card
+                            border.width: elegido ? 2 : 1
+                            border.color: elegido ? Theme.accent : Theme.border
+
+                            Rectangle {
+                                id: marcoStill
+                                x: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 176
+                                height: 100
+                                radius: Theme.radiusSmall
+                                color: Theme.cardRaised
+                                clip: true
+                                ImagenRemota {
+                                    id: still
+                                    anchors.fill: parent
+                                    url: modelData.imagen
+                                    visible: !fallo
+                                }
+                                VextoIcon { anchors.centerIn: parent; visible: still.fallo; name: "tv"; size: 36; color: Theme.textMuted }
+                            }
+                            Column {
+                                anchors.left: marcoStill.right
+                                anchors.leftMargin: 16
+                                anchors.right: iconoPlay.left
+                                anchors.rightMargin: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 5
+                                Text {
+                                    texto: modelData.etiqueta
+                                    font.pixelSize: 12
+                                    font.weight: Font.ExtraBold
+                                    font.letterSpacing: 1.2
+                                    color: Theme.accent
+                                }
+                                Text {
+                                    width: parent.width
+                                    texto: modelData.nombre
+                                    traducir: modelData.nombreTraducible
+                                    font.pixelSize: 16
+                                    font.bold: true
+                                    wrapMode: Text.WordWrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    visible: modelData.continuar !== ""
+                                    texto: modelData.continuar
+                                    font.pixelSize: 13
+                                    color: Theme.textMuted
+                                }
+                            }
+                            VextoIcon {
+                                id: iconoPlay
+                                anchors.right: parent.right
+                                anchors.rightMargin: 18
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "play-circle"
+                                size: 34
+                                color: parent.elegido ? Theme.accent : Theme.text
+                            }
+                            MouseArea {
+                                id: areaEpisodio
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: estado.elegirEpisodio(modelData.indice)
+                            }
+                        }
+                    }
+                }
+
+                // Similar series.
+                Text {
+                    visible: estado.similares.length > 0
+                    texto: "SERIES SIMILARES"
+                    font.pixelSize: 15
+                    font.bold: true
+                    font.letterSpacing: 1.2
+                    color: Theme.textDim
+                }
+                ListView {
+                    objectName: "similares"
+                    visible: estado.similares.length > 0
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 210
+                    orientation: ListView.Horizontal
+                    spacing: 12
+                    clip: true
+                    model: estado.similares
+                    delegate: Rectangle {
+                        required property var modelData
+                        width: 140
+                        height: 210
+                        radius: Theme.radiusSmall
+                        color: Theme.card
+                        clip: true
+                        ImagenRemota {
+                            id: poster
+                            anchors.fill: parent
+                            url: modelData.poster
+                            visible: !fallo
+                        }
+                        VextoIcon { anchors.centerIn: parent; visible: poster.fallo; name: "tv"; size: 40; color: Theme.textMuted }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: {
+                                const pila = pagina.StackView.view
+                                if (pila)
+                                    pila.replace(pagina, "qrc:/qt/qml/Vexto/Catalog/DetalleSerieScreen.qml",
+                                                 { serie: modelData.registro })
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Back to where the page was opened from (also over the error view).
+    Rectangle {
+        objectName: "volverDetalle"
+        x: 20
+        y: 20
+        width: 44
+        height: 44
+        radius: 22
+        color: areaVolver.containsMouse ? Qt.rgba(0, 0, 0, 0.75) : Qt.rgba(0, 0, 0, 0.5)
+        VextoIcon { anchors.centerIn: parent; name: "back"; size: 22; color: "white" }
+        MouseArea { id: areaVolver; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: pagina.volver() }
+    }
+
+    // Waiting for the episode's streams: modal, a tap outside does not close
+    // it; the back action drops the launch.
+    Rectangle {
+        objectName: "capaCargando"
+        anchors.fill: parent
+        visible: estado.cargandoFuentes
+        color: Qt.rgba(0, 0, 0, 0.6)
+        MouseArea { anchors.fill: parent }
+        BusyIndicator { anchors.centerIn: parent; running: parent.visible; width: 56; height: 56 }
+    }
+
+    // The resume question.
+    Rectangle {
+        objectName: "dialogoReanudar"
+        anchors.fill: parent
+        visible: estado.preguntaReanudar !== ""
+        color: Qt.rgba(0, 0, 0, 0.6)
+        MouseArea { anchors.fill: parent; onClicked: estado.descartarReanudar() }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(460, parent.width - 48)
+            height: contenido.implicitHeight + 48
+            radius: Theme.radius
+            color: Theme.dialog
+            border.color: Theme.border
+            MouseArea { anchors.fill: parent }
+            ColumnLayout {
+                id: contenido
+                anchors.fill: parent
+                anchors.margins: 24
+                spacing: 16
+                Text { texto: "Continuar reproducción"; font.pixelSize: 20; font.bold: true }
+                Text {
+                    Layout.fillWidth: true
+                    texto: estado.preguntaReanudar
+                    wrapMode: Text.WordWrap
+                    color: Theme.textDim
+                    font.pixelSize: 15
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 12
+                    VextoButton {
+                        objectName: "desdeElPrincipio"
+                        texto: "Desde el principio"
+                        primario: false
+                        onClicked: estado.responderReanudar(true)
+                    }
+                    VextoButton {
+                        objectName: "continuarViendo"
+                        texto: "Continuar viendo"
+                        primario: true
+                        onClicked: estado.responderReanudar(false)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,740 @@
+#include "series_detail_state.h"
+
+#include "alert.h"
+#include "async.h"
+#include "clock.h"
+#include "detail_common.h"
+#include "history.h"
+#include "http.h"
+#include "identity.h"
+#include "log.h"
+#include "my_list.h"
+#include "preferences.h"
+#include "source_service.h"
+#include "tmdb.h"
+#include "variante.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <stdexcept>
+
+// Coroutines here await only named tasks (GCC 12) and check `self` after
+// every wait: the page may have been closed meanwhile.
+
+namespace vexto {
+
+namespace {
+
+const QString kSinFuentes = QStringLiteral("No hay fuentes configuradas. Añade una fuente para reproducir contenido.");
+constexpr qint64 kUmbralReanudarMs = 10000;
+
+void sinErrores(const QString &) {}
+
+std::optional<int> entero(const Json *valor)
+{
+    if (!valor)
+        return std::nullopt;
+    const std::optional<qint64> n = json::truncToInt(*valor);
+    return n ? std::optional<int>(int(*n)) : std::nullopt;
+}
+
+int numeroEpisodio(const Json &episodio) { return entero(json::find(episodio, "episode_number")).value_or(0); }
+
+QString textoNoVacio(const Json &registro, std::string_view clave)
+{
+    return json::textOfPresent(registro, clave).value_or(QString()).trimmed();
+}
+
+std::optional<int> enteroDeVariant(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<int>(int(d)) : std::nullopt;
+}
+
+QVariant variantDe(std::optional<int> v) { return v ? QVariant(*v) : QVariant(); }
+
+// Completes later, from the event loop: a waiter resumed inside the page's
+// destructor would still see the page as alive.
+void completarLuego(const std::shared_ptr<Completion> &c)
+{
+    if (c)
+        QMetaObject::invokeMethod(c.get(), &Completion::complete, Qt::QueuedConnection);
+}
+
+// The streams of one episode from every source, ranked. Takes everything by
+// value: it may outlive the page that started it, and its result stays in
+// that page's cache only while the page lives.
+QCoro::Task<FuentesEpisodioPreparadas> descargarFuentes(QString imdbId, int temporada, int episodio, QStringList titulos)
+{
+    if (imdbId.isEmpty())
+        throw std::runtime_error("imdb");
+    auto busqueda = VextoSourceService::getStreams(QStringLiteral("series"),
+                                                   QStringLiteral("%1:%2:%3").arg(imdbId).arg(temporada).arg(episodio));
+    const Json streams = co_await std::move(busqueda);
+    co_return FuentesEpisodioPreparadas{
+        imdbId, extraerFuentesStreaming(streams, titulos, OpcionesFuentes{temporada, episodio, true})};
+}
+
+} // namespace
+
+struct DetalleSerieScreenState::Pregunta
+{
+    std::optional<bool> respuesta;
+    std::shared_ptr<Completion> hecha = std::make_shared<Completion>();
+};
+
+// One wait for an episode's streams: ends with the streams, their error, or
+// the user dropping the launch.
+struct DetalleSerieScreenState::Lanzamiento
+{
+    std::optional<FuentesEpisodioPreparadas> valor;
+    std::exception_ptr error;
+    bool cancelado = false;
+    std::shared_ptr<Completion> listo = std::make_shared<Completion>();
+};
+
+// The open player's result.
+struct DetalleSerieScreenState::Cierre
+{
+    bool siguiente = false;
+    std::shared_ptr<Completion> hecho = std::make_shared<Completion>();
+};
+
+DetalleSerieScreenState::DetalleSerieScreenState(QObject *parent) : QObject(parent)
+{
+    connect(MiListaVexto::instancia(), &MiListaVexto::cambiado, this, &DetalleSerieScreenState::datosCambiados);
+    connect(HistorialVexto::instancia(), &HistorialVexto::cambiado, this, &DetalleSerieScreenState::reconstruirEpisodios);
+}
+
+DetalleSerieScreenState::~DetalleSerieScreenState()
+{
+    // Whatever still waits (a question, the streams, the player) ends and
+    // finds the page gone.
+    if (m_pregunta)
+        completarLuego(m_pregunta->hecha);
+    if (m_lanzamiento)
+        completarLuego(m_lanzamiento->listo);
+    if (m_cierre)
+        completarLuego(m_cierre->hecho);
+}
+
+// ---- parameters ------------------------------------------------------------------------
+
+void DetalleSerieScreenState::setSerie(const Json &serie)
+{
+    m_serie = serie.is_object() ? serie : Json::object();
+    Q_EMIT datosCambiados();
+}
+
+QVariant DetalleSerieScreenState::serieQml() const { return jsonAVariant(m_serie); }
+void DetalleSerieScreenState::setSerieQml(const QVariant &registro) { setSerie(variantAJson(registro)); }
+
+void DetalleSerieScreenState::setTemporadaInicial(std::optional<int> temporada)
+{
+    m_temporadaInicial = temporada;
+    Q_EMIT cambiado();
+}
+
+void DetalleSerieScreenState::setEpisodioInicial(std::optional<int> episodio)
+{
+    m_episodioInicial = episodio;
+    Q_EMIT cambiado();
+}
+
+QVariant DetalleSerieScreenState::temporadaInicialQml() const { return variantDe(m_temporadaInicial); }
+void DetalleSerieScreenState::setTemporadaInicialQml(const QVariant &v) { setTemporadaInicial(enteroDeVariant(v)); }
+QVariant DetalleSerieScreenState::episodioInicialQml() const { return variantDe(m_episodioInicial); }
+void DetalleSerieScreenState::setEpisodioInicialQml(const QVariant &v) { setEpisodioInicial(enteroDeVariant(v)); }
+
+void DetalleSerieScreenState::setReproducirDirecto(bool directo)
+{
+    m_reproducirDirecto = directo;
+    Q_EMIT cambiado();
+}
+
+// ---- what the page shows -------------------------------------------------------------
+
+const Json &DetalleSerieScreenState::mostrado() const { return m_detalles.empty() ? m_serie : m_detalles; }
+
+qint64 DetalleSerieScreenState::serieId() const
+{
+    const Json *id = json::find(m_serie, "id");
+    return id ? json::truncToInt(*id).value_or(0) : 0;
+}
+
+QString DetalleSerieScreenState::nombre() const
+{
+    for (const Json *r : {&m_detalles, &m_serie}) {
+        const QString n = json::textOfPresent(*r, "name").value_or(QString());
+        if (!n.isEmpty())
+            return n;
+    }
+    return QStringLiteral("Serie");
+}
+
+QString DetalleSerieScreenState::fondo() const
+{
+    for (const Json *r : {&m_detalles, &m_serie}) {
+        for (const char *clave : {"backdrop_path", "poster_path"}) {
+            const Json *ruta = json::find(*r, clave);
+            const QString url = ruta ? imagenTmdb(*ruta, QStringLiteral("w1280")) : QString();
+            if (!url.isEmpty())
+                return url;
+        }
+    }
+    return {};
+}
+
+QString DetalleSerieScreenState::valoracion() const
+{
+    const Json *v = json::find(m_detalles, "vote_average");
+    return v && v->is_number() ? json::textOf(*v) : QStringLiteral("—");
+}
+
+QString DetalleSerieScreenState::sinopsis() const { return textoNoVacio(mostrado(), "overview"); }
+
+QString DetalleSerieScreenState::textoTemporadas() const
+{
+    return QStringLiteral("%1 temporadas").arg(m_temporadas.size());
+}
+
+QVariantList DetalleSerieScreenState::temporadas() const
+{
+    QVariantList chips;
+    for (int n : m_temporadas)
+        chips.append(QVariantMap{
+            {QStringLiteral("numero"), n},
+            {QStringLiteral("etiqueta"), n == 0 ? QStringLiteral("Especiales") : QStringLiteral("Temporada %1").arg(n)},
+        });
+    return chips;
+}
+
+bool DetalleSerieScreenState::enMiLista() const { return MiListaService::contiene(mostrado(), true); }
+
+void DetalleSerieScreenState::reconstruirEpisodios()
+{
+    const qint64 id = serieId();
+    const int temporada = temporadaOUna();
+    QVariantList filas;
+    for (int i = 0; i < m_episodios.size(); ++i) {
+        const Json &e = m_episodios[i];
+        if (!e.is_object())
+            continue;
+        const int numero = numeroEpisodio(e);
+        QString nombre = textoNoVacio(e, "name");
+        const bool sinNombre = nombre.isEmpty();
+        if (sinNombre)
+            nombre = QStringLiteral("Episodio %1").arg(numero);
+        const Json *still = json::find(e, "still_path");
+        const qint64 *guardada = historialProgresoGlobal().find(idProgresoEpisodio(id, temporada, numero));
+        filas.append(QVariantMap{
+            {QStringLiteral("indice"), i},
+            {QStringLiteral("numero"), numero},
+            {QStringLiteral("etiqueta"), QStringLiteral("EPISODIO %1").arg(numero)},
+            {QStringLiteral("nombre"), nombre},
+            {QStringLiteral("nombreTraducible"), sinNombre},
+            {QStringLiteral("imagen"), still ? imagenTmdb(*still, QStringLiteral("w500")) : QString()},
+            {QStringLiteral("continuar"), guardada && *guardada > kUmbralReanudarMs
+                                              ? QStringLiteral("Continuar en ") + formatearMinutos(*guardada)
+                                              : QString()},
+        });
+    }
+    m_filasEpisodios = filas;
+    Q_EMIT episodiosCambiados();
+}
+
+// ---- loading ---------------------------------------------------------------------------
+
+void DetalleSerieScreenState::iniciar() { startDetached(cargarDatosSerie(), sinErrores); }
+
+void DetalleSerieScreenState::reintentar() { startDetached(cargarDatosSerie(), sinErrores); }
+
+void DetalleSerieScreenState::elegirTemporada(int temporada) { startDetached(cargarEpisodios(temporada), sinErrores); }
+
+QCoro::Task<> DetalleSerieScreenState::cargarDatosSerie()
+{
+    QPointer<DetalleSerieScreenState> self(this);
+    m_cargando = true;
+    m_error = false;
+    Q_EMIT cambiado();
+
+    const QUrl url = uriTmdbVexto(urlTmdb(QStringLiteral("/tv/%1").arg(serieId()),
+                                          QStringLiteral("append_to_response=external_ids,credits")));
+    auto pedido = Http::get(url, {}, 10000);
+    const HttpResponse respuesta = co_await std::move(pedido);
+    if (!self)
+        co_return;
+    const Json cuerpo = respuesta.error == HttpError::None && respuesta.status == 200
+                            ? json::decodeOrNull(respuesta.body)
+                            : Json();
+    if (!cuerpo.is_object()) {
+        log::line(QStringLiteral("[VEXTO SERIE] no se pudieron cargar los detalles de la serie %1").arg(serieId()));
+        m_cargando = false;
+        m_error = true;
+        Q_EMIT cambiado();
+        co_return;
+    }
+
+    Json detalles = cuerpo;
+    detalles["media_type"] = "tv";
+    const Json *externos = json::find(detalles, "external_ids");
+    const QString imdb = externos ? textoNoVacio(*externos, "imdb_id") : QString();
+
+    // Specials are offered only when there is nothing else.
+    QList<int> numeros;
+    if (const Json *seasons = json::find(detalles, "seasons"); seasons && seasons->is_array()) {
+        for (const Json &s : *seasons) {
+            const Json *numero = json::find(s, "season_number");
+            if (!numero || !json::isNumber(*numero) || !entero(numero))
+                continue;
+            const Json *cuenta = json::find(s, "episode_count");
+            if (cuenta && json::isNumber(*cuenta) && cuenta->get<double>() < 1)
+                continue;
+            numeros.append(*entero(numero));
+        }
+    }
+    if (std::any_of(numeros.begin(), numeros.end(), [](int n) { return n > 0; }))
+        numeros.removeIf([](int n) { return n <= 0; });
+    std::stable_sort(numeros.begin(), numeros.end());
+
+    std::optional<int> seleccionada;
+    if (m_temporadaInicial && numeros.contains(*m_temporadaInicial))
+        seleccionada = m_temporadaInicial;
+    else if (!numeros.isEmpty())
+        seleccionada = numeros.constFirst();
+
+    const Json *creditos = json::find(detalles, "credits");
+    const Json *cast = creditos ? json::find(*creditos, "cast") : nullptr;
+
+    m_detalles = std::move(detalles);
+    m_imdbId = imdb;
+    m_temporadas = numeros;
+    m_reparto = cast ? construirRepartoPrincipal(*cast) : QVariantList();
+    m_temporadaSeleccionada = seleccionada;
+    m_episodioSeleccionado = m_episodioInicial;
+    m_cargando = false;
+    Q_EMIT datosCambiados();
+    Q_EMIT cambiado();
+
+    startDetached(cargarSimilares(), sinErrores);
+    if (seleccionada) {
+        auto episodios = cargarEpisodios(*seleccionada);
+        co_await std::move(episodios);
+    }
+}
+
+QCoro::Task<> DetalleSerieScreenState::cargarSimilares()
+{
+    QPointer<DetalleSerieScreenState> self(this);
+    const QUrl url = uriTmdbVexto(urlTmdb(QStringLiteral("/tv/%1/similar").arg(serieId()), QStringLiteral("page=1")));
+    auto pedido = Http::get(url, {}, 8000);
+    const HttpResponse respuesta = co_await std::move(pedido);
+    if (!self || respuesta.error != HttpError::None || respuesta.status != 200)
+        co_return;
+    QVariantList similares;
+    for (const Json &r : registrosDeLista(json::decodeOrNull(respuesta.body), QStringLiteral("tv"), false)) {
+        const Json *poster = json::find(r, "poster_path");
+        similares.append(QVariantMap{
+            {QStringLiteral("registro"), jsonAVariant(r)},
+            {QStringLiteral("poster"), poster ? imagenTmdb(*poster, QStringLiteral("w500")) : QString()},
+        });
+    }
+    m_similares = similares;
+    Q_EMIT datosCambiados();
+}
+
+QCoro::Task<> DetalleSerieScreenState::cargarEpisodios(int temporada)
+{
+    QPointer<DetalleSerieScreenState> self(this);
+    m_temporadaSeleccionada = temporada;
+    m_cargandoEpisodios = true;
+    m_episodios.clear();
+    reconstruirEpisodios();
+    Q_EMIT cambiado();
+
+    const QUrl url = uriTmdbVexto(urlTmdb(QStringLiteral("/tv/%1/season/%2").arg(serieId()).arg(temporada)));
+    auto pedido = Http::get(url, {}, 10000);
+    const HttpResponse respuesta = co_await std::move(pedido);
+    if (!self || m_temporadaSeleccionada != temporada)
+        co_return;  // the user has moved on to another season
+    if (respuesta.error != HttpError::None || respuesta.status != 200) {
+        m_cargandoEpisodios = false;
+        m_episodios.clear();
+        reconstruirEpisodios();
+        Q_EMIT cambiado();
+        co_return;
+    }
+
+    QList<Json> lista;
+    const Json cuerpo = json::decodeOrNull(respuesta.body);
+    if (const Json *episodes = json::find(cuerpo, "episodes"); episodes && episodes->is_array())
+        lista = QList<Json>(episodes->begin(), episodes->end());
+
+    std::optional<int> elegido = m_temporadaInicial == temporada ? m_episodioInicial : std::nullopt;
+    if (!elegido && !lista.isEmpty() && lista.constFirst().is_object())
+        elegido = entero(json::find(lista.constFirst(), "episode_number"));
+
+    m_episodios = lista;
+    m_episodioSeleccionado = elegido;
+    m_cargandoEpisodios = false;
+    reconstruirEpisodios();
+    Q_EMIT cambiado();
+    if (lista.isEmpty())
+        co_return;
+
+    Json objetivo = lista.constFirst();
+    if (elegido) {
+        auto it = std::find_if(lista.cbegin(), lista.cend(),
+                               [&](const Json &e) { return entero(json::find(e, "episode_number")) == elegido; });
+        if (it != lista.cend())
+            objetivo = *it;
+    }
+
+    if (m_reproducirDirecto && !m_autoReproducido) {
+        m_autoReproducido = true;
+        if (objetivo.is_object()) {
+            auto reproducir = verificarYReproducirEpisodio(objetivo, true);
+            co_await std::move(reproducir);
+            if (!self)
+                co_return;
+        }
+    }
+
+    // Prefetch: streams are usually ready by the time the user presses play.
+    if (!m_imdbId.isEmpty() && objetivo.is_object()) {
+        auto precarga = [](QCoro::Task<FuentesEpisodioPreparadas> t) -> QCoro::Task<> {
+            try {
+                co_await std::move(t);
+            } catch (...) {
+                // The cache has dropped it already; play asks again and reports.
+            }
+        };
+        auto preparar = prepararFuentesEpisodio(objetivo);
+        startDetached(precarga(std::move(preparar)), sinErrores);
+    }
+}
+
+// ---- episode streams -------------------------------------------------------------------
+
+QString DetalleSerieScreenState::claveEpisodio(const Json &episodio) const
+{
+    return QStringLiteral("%1:%2").arg(temporadaOUna()).arg(numeroEpisodio(episodio));
+}
+
+bool DetalleSerieScreenState::enCache(const QString &clave) const
+{
+    return m_cacheFuentesEpisodio.count(clave) || m_fechaCacheFuentesEpisodio.count(clave);
+}
+
+void DetalleSerieScreenState::olvidarFuentes(const QString &clave)
+{
+    m_cacheFuentesEpisodio.erase(clave);
+    m_fechaCacheFuentesEpisodio.erase(clave);
+}
+
+void DetalleSerieScreenState::olvidarSiEsLaMisma(const QString &clave, const SharedTask<FuentesEpisodioPreparadas> &tarea)
+{
+    auto it = m_cacheFuentesEpisodio.find(clave);
+    if (it != m_cacheFuentesEpisodio.end() && it->second == tarea)
+        olvidarFuentes(clave);
+}
+
+QCoro::Task<FuentesEpisodioPreparadas> DetalleSerieScreenState::descargarFuentesEpisodio(const Json &episodio) const
+{
+    const QStringList titulos{json::textOfPresent(m_serie, "name").value_or(QString()),
+                              json::textOfPresent(m_serie, "original_name").value_or(QString())};
+    return descargarFuentes(m_imdbId, temporadaOUna(), numeroEpisodio(episodio), titulos);
+}
+
+QCoro::Task<FuentesEpisodioPreparadas> DetalleSerieScreenState::prepararFuentesEpisodio(Json episodio)
+{
+    QPointer<DetalleSerieScreenState> self(this);
+    const QString clave = claveEpisodio(episodio);
+    const qint64 ahora = Clock::instance().nowMs();
+    SharedTask<FuentesEpisodioPreparadas> tarea;
+    auto guardada = m_cacheFuentesEpisodio.find(clave);
+    auto fecha = m_fechaCacheFuentesEpisodio.find(clave);
+    if (guardada != m_cacheFuentesEpisodio.end() && fecha != m_fechaCacheFuentesEpisodio.end()
+        && ahora - fecha->second < kVidaCacheMs) {
+        tarea = guardada->second;
+    } else {
+        olvidarFuentes(clave);
+        auto descarga = descargarFuentesEpisodio(episodio);
+        tarea = SharedTask<FuentesEpisodioPreparadas>::start(std::move(descarga));
+        m_cacheFuentesEpisodio[clave] = tarea;
+        m_fechaCacheFuentesEpisodio[clave] = ahora;
+    }
+
+    try {
+        auto espera = tarea.result();
+        FuentesEpisodioPreparadas resultado = co_await std::move(espera);
+        if (self && resultado.fuentes.isEmpty())
+            olvidarSiEsLaMisma(clave, tarea);  // empty results are not kept
+        co_return resultado;
+    } catch (...) {
+        if (self)
+            olvidarSiEsLaMisma(clave, tarea);
+        throw;
+    }
+}
+
+Json DetalleSerieScreenState::crearMetadatosEpisodio(const Json &episodio) const
+{
+    Json registro = m_detalles.empty() ? m_serie : m_detalles;
+    if (!registro.is_object())
+        registro = Json::object();
+    const int temporada = temporadaOUna();
+    const int numero = numeroEpisodio(episodio);
+    registro["media_type"] = "tv";
+    registro["__media_type"] = "tv";
+    registro["__progress_id"] = idProgresoEpisodio(serieId(), temporada, numero);
+    registro["__season_number"] = temporada;
+    registro["__episode_number"] = numero;
+    registro["__episode_name"] = json::textOfPresent(episodio, "name").value_or(QString()).toStdString();
+    registro.erase("credits");
+    registro.erase("external_ids");
+    registro.erase("seasons");
+    return registro;
+}
+
+// ---- playing ----------------------------------------------------------------------------
+
+void DetalleSerieScreenState::elegirEpisodio(int indice)
+{
+    if (indice < 0 || indice >= m_episodios.size())
+        return;
+    const Json episodio = m_episodios[indice];
+    m_episodioSeleccionado = numeroEpisodio(episodio);
+    Q_EMIT cambiado();
+    startDetached(verificarYReproducirEpisodio(episodio, false), sinErrores);
+}
+
+QCoro::Task<> DetalleSerieScreenState::verificarYReproducirEpisodio(Json episodio, bool forzarContinuacion)
+{
+    if (m_verificando)
+        co_return;
+    m_verificando = true;
+    Q_EMIT cambiado();
+    QPointer<DetalleSerieScreenState> self(this);
+    // Cleared on every way out, errors included.
+    struct Fin {
+        QPointer<DetalleSerieScreenState> pagina;
+        ~Fin()
+        {
+            if (pagina) {
+                pagina->m_verificando = false;
+                Q_EMIT pagina->cambiado();
+            }
+        }
+    } fin{self};
+
+    const Json registro = crearMetadatosEpisodio(episodio);
+    const qint64 idProgreso = registro["__progress_id"].get<qint64>();
+    startDetached(HistorialProgresoService::registrarPelicula(registro), sinErrores);
+    auto lectura = HistorialProgresoService::obtener(idProgreso);
+    const qint64 guardada = co_await std::move(lectura);
+    if (!self)
+        co_return;
+
+    bool desdeInicio = true;
+    if (guardada > kUmbralReanudarMs) {
+        desdeInicio = false;
+        if (!forzarContinuacion && !PreferenciasReproduccionPerfilService::continuarAutomaticamente()) {
+            auto pregunta = std::make_shared<Pregunta>();
+            m_pregunta = pregunta;
+            m_preguntaReanudar = QStringLiteral("¿Deseas continuar desde %1 o comenzar el episodio desde el principio?")
+                                     .arg(formatearMinutos(guardada));
+            Q_EMIT cambiado();
+            auto espera = pregunta->hecha->wait();
+            co_await std::move(espera);
+            if (!self)
+                co_return;
+            if (m_pregunta == pregunta) {
+                m_pregunta.reset();
+                m_preguntaReanudar.clear();
+                Q_EMIT cambiado();
+            }
+            if (!pregunta->respuesta)
+                co_return;
+            desdeInicio = *pregunta->respuesta;
+        }
+    }
+    auto lanzar = procesarYReproducirEpisodio(episodio, registro, desdeInicio);
+    co_await std::move(lanzar);
+}
+
+void DetalleSerieScreenState::responderReanudar(bool desdeInicio)
+{
+    if (!m_pregunta)
+        return;
+    m_pregunta->respuesta = desdeInicio;
+    m_pregunta->hecha->complete();
+}
+
+void DetalleSerieScreenState::descartarReanudar()
+{
+    if (m_pregunta)
+        m_pregunta->hecha->complete();
+}
+
+void DetalleSerieScreenState::cancelarCarga()
+{
+    if (!m_lanzamiento)
+        return;
+    const std::shared_ptr<Lanzamiento> lanzamiento = std::move(m_lanzamiento);
+    lanzamiento->cancelado = true;
+    cerrarCapa();
+    lanzamiento->listo->complete();
+}
+
+void DetalleSerieScreenState::cerrarCapa()
+{
+    if (m_cargandoFuentes) {
+        m_cargandoFuentes = false;
+        Q_EMIT cambiado();
+    }
+}
+
+void DetalleSerieScreenState::reproductorCerrado(bool siguiente)
+{
+    // Only the first close of a launch counts (the page reports both the
+    // player's result and its removal from the stack).
+    if (!m_cierre || m_cierre->hecho->isDone())
+        return;
+    m_cierre->siguiente = siguiente;
+    m_cierre->hecho->complete();
+}
+
+QCoro::Task<> DetalleSerieScreenState::procesarYReproducirEpisodio(Json episodio, Json registro, bool desdeInicio)
+{
+    QPointer<DetalleSerieScreenState> self(this);
+    const int temporada = temporadaOUna();
+    const int numero = numeroEpisodio(episodio);
+    const QString clave = claveEpisodio(episodio);
+    const qint64 idProgreso = registro["__progress_id"].get<qint64>();
+
+    auto lanzamiento = std::make_shared<Lanzamiento>();
+    m_lanzamiento = lanzamiento;
+    m_cargandoFuentes = true;
+    Q_EMIT cambiado();
+
+    // The streams keep coming in the background when the launch is dropped,
+    // and stay cached for the next attempt.
+    auto esperarFuentes = [](QCoro::Task<FuentesEpisodioPreparadas> t, std::shared_ptr<Lanzamiento> l) -> QCoro::Task<> {
+        try {
+            l->valor = co_await std::move(t);
+        } catch (...) {
+            l->error = std::current_exception();
+        }
+        l->listo->complete();
+    };
+    auto preparar = prepararFuentesEpisodio(episodio);
+    startDetached(esperarFuentes(std::move(preparar), lanzamiento), sinErrores);
+
+    std::optional<QString> alerta;
+    try {
+        auto espera = lanzamiento->listo->wait();
+        co_await std::move(espera);
+        if (!self || lanzamiento->cancelado)
+            co_return;
+        if (m_lanzamiento == lanzamiento)
+            m_lanzamiento.reset();
+        if (lanzamiento->error)
+            std::rethrow_exception(lanzamiento->error);
+        if (!lanzamiento->valor)
+            co_return;
+        cerrarCapa();
+        const FuentesEpisodioPreparadas preparadas = *lanzamiento->valor;
+        if (preparadas.fuentes.isEmpty()) {
+            log::line(QStringLiteral("[VEXTO SERIE] sin streams para %1 T%2 E%3").arg(serieId()).arg(temporada).arg(numero));
+            co_return;
+        }
+        qint64 inicio = 0;
+        if (!desdeInicio) {
+            auto lectura = HistorialProgresoService::obtener(idProgreso);
+            inicio = co_await std::move(lectura);
+            if (!self)
+                co_return;
+        }
+
+        QString titulo = nombre() + QStringLiteral(" • T%1 E%2").arg(temporada).arg(numero);
+        const QString nombreEpisodio = textoNoVacio(episodio, "name");
+        if (!nombreEpisodio.isEmpty())
+            titulo += QStringLiteral(" — ") + nombreEpisodio;
+
+        auto cierre = std::make_shared<Cierre>();
+        m_cierre = cierre;
+        Q_EMIT abrirReproductor(QVariantMap{
+            {QStringLiteral("fuentes"), fuentesParaReproductor(preparadas.fuentes)},
+            {QStringLiteral("titulo"), titulo},
+            {QStringLiteral("contenidoId"), double(idProgreso)},
+            {QStringLiteral("imdbId"), m_imdbId},
+            {QStringLiteral("posicionInicialMs"), double(inicio)},
+            {QStringLiteral("tipo"), QStringLiteral("series")},
+            {QStringLiteral("temporada"), temporada},
+            {QStringLiteral("episodio"), numero},
+        });
+        auto esperaCierre = cierre->hecho->wait();
+        co_await std::move(esperaCierre);
+        if (!self)
+            co_return;
+        if (m_cierre == cierre)
+            m_cierre.reset();
+
+        // A later play of this episode asks the sources again; the progress
+        // labels have changed.
+        olvidarFuentes(clave);
+        reconstruirEpisodios();
+
+        // The chain stays within the season.
+        if (cierre->siguiente && PreferenciasReproduccionPerfilService::siguienteEpisodioAutomatico()) {
+            auto it = std::find_if(m_episodios.cbegin(), m_episodios.cend(),
+                                   [&](const Json &e) { return numeroEpisodio(e) == numero; });
+            if (it != m_episodios.cend() && std::next(it) != m_episodios.cend() && std::next(it)->is_object()) {
+                const Json siguiente = *std::next(it);
+                Timer::singleShot(kEsperaSiguienteMs, this, [this, siguiente] {
+                    startDetached(verificarYReproducirEpisodio(siguiente, false), sinErrores);
+                });
+            }
+        }
+        co_return;
+    } catch (const VextoNoSourcesException &) {
+        alerta = kSinFuentes;
+    } catch (const VextoContentException &e) {
+        alerta = codigoConMensajeParaUsuario(e.code()) ? e.message() : QString();
+    } catch (...) {
+        alerta = QString();
+    }
+    if (!self)
+        co_return;
+    olvidarFuentes(clave);
+    if (lanzamiento->cancelado)
+        co_return;
+    cerrarCapa();
+    if (alerta && !alerta->isEmpty())
+        AlertaVexto::mostrarAlertaVexto(*alerta);
+}
+
+// ---- My List ----------------------------------------------------------------------------
+
+void DetalleSerieScreenState::alternarMiLista()
+{
+    Json registro = mostrado();
+    registro["media_type"] = "tv";
+    registro.erase("credits");
+    registro.erase("external_ids");
+    auto tarea = [](Json r, QPointer<DetalleSerieScreenState> self) -> QCoro::Task<> {
+        auto alternar = MiListaService::alternar(std::move(r), true);
+        co_await std::move(alternar);
+        if (self)
+            Q_EMIT self->datosCambiados();
+    }(std::move(registro), this);
+    startDetached(std::move(tarea), sinErrores);
+}
+
+} // namespace vexto
