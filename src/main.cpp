@@ -19,6 +19,8 @@
 #include <QSGRendererInterface>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "memory.h"
+
 #include <clocale>
 
 Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
@@ -34,6 +36,7 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer desdeInicio;
     desdeInicio.start();
+    vexto::limitarArenasMemoria();
 
     // The video item renders libmpv through OpenGL.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

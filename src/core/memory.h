@@ -8,4 +8,10 @@ namespace vexto {
 // those pages and the program carries their footprint for the whole session.
 void devolverMemoriaLibre(int delayMs = 0);
 
+// Tunes the allocator for a long-running picture-heavy program: few arenas
+// (decoders, the network and the renderer each run threads, and every arena
+// keeps its own freed pages) and large buffers in mappings of their own.
+// Call first thing in main(), before any thread starts.
+void limitarArenasMemoria();
+
 } // namespace vexto
