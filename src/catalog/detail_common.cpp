@@ -1,5 +1,6 @@
 #include "detail_common.h"
 
+#include "async.h"
 #include "tmdb.h"
 
 #include <QStringList>
@@ -58,6 +59,48 @@ bool codigoConMensajeParaUsuario(const QString &codigo)
         QStringLiteral("vexto_source_not_activated"),
     };
     return codigos.contains(codigo);
+}
+
+PreguntaReanudar::PreguntaReanudar(std::function<void()> cambiado) : m_cambiado(std::move(cambiado)) {}
+
+PreguntaReanudar::~PreguntaReanudar()
+{
+    // A waiter resumed inside the page's destructor would still see the page
+    // as alive: it resumes later and finds it gone.
+    if (m_abierta)
+        QMetaObject::invokeMethod(m_abierta->hecha.get(), &Completion::complete, Qt::QueuedConnection);
+}
+
+QCoro::Task<std::optional<bool>> PreguntaReanudar::preguntar(QString texto)
+{
+    auto abierta = std::make_shared<Abierta>();
+    abierta->hecha = std::make_shared<Completion>();
+    m_abierta = abierta;
+    m_texto = texto;
+    m_cambiado();
+    const std::weak_ptr<int> vida = m_vida;
+    auto espera = abierta->hecha->wait();
+    co_await std::move(espera);
+    if (!vida.expired() && m_abierta == abierta) {
+        m_abierta.reset();
+        m_texto.clear();
+        m_cambiado();
+    }
+    co_return abierta->respuesta;
+}
+
+void PreguntaReanudar::responder(bool desdeInicio)
+{
+    if (!m_abierta)
+        return;
+    m_abierta->respuesta = desdeInicio;
+    m_abierta->hecha->complete();
+}
+
+void PreguntaReanudar::descartar()
+{
+    if (m_abierta)
+        m_abierta->hecha->complete();
 }
 
 } // namespace vexto

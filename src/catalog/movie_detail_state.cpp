@@ -33,12 +33,7 @@ DetallePeliculaScreenState::DetallePeliculaScreenState(QObject *parent) : QObjec
     connect(MiListaVexto::instancia(), &MiListaVexto::cambiado, this, &DetallePeliculaScreenState::cambiado);
 }
 
-DetallePeliculaScreenState::~DetallePeliculaScreenState()
-{
-    // A question still open ends unanswered; its waiter finds the page gone.
-    if (m_pregunta)
-        m_pregunta->hecha->complete();
-}
+DetallePeliculaScreenState::~DetallePeliculaScreenState() = default;
 
 void DetallePeliculaScreenState::setPelicula(const Json &pelicula)
 {
@@ -183,40 +178,18 @@ QCoro::Task<> DetallePeliculaScreenState::verificarYReproducirTarea(bool forzarC
         co_return;
     }
 
-    auto pregunta = std::make_shared<Pregunta>();
-    pregunta->hecha = std::make_shared<Completion>();
-    m_pregunta = pregunta;
-    m_preguntaReanudar = QStringLiteral("¿Deseas continuar viendo desde el minuto %1 o ver desde el principio?")
-                             .arg(formatearMinutos(guardada));
-    Q_EMIT cambiado();
-    auto espera = pregunta->hecha->wait();
-    co_await std::move(espera);
-    if (!self)
+    auto pregunta = m_pregunta.preguntar(
+        QStringLiteral("¿Deseas continuar viendo desde el minuto %1 o ver desde el principio?").arg(formatearMinutos(guardada)));
+    const std::optional<bool> respuesta = co_await std::move(pregunta);
+    if (!self || !respuesta)
         co_return;
-    if (m_pregunta == pregunta) {
-        m_pregunta.reset();
-        m_preguntaReanudar.clear();
-        Q_EMIT cambiado();
-    }
-    if (!pregunta->respuesta)
-        co_return;
-    auto lanzar = procesarYReproducir(*pregunta->respuesta);
+    auto lanzar = procesarYReproducir(*respuesta);
     co_await std::move(lanzar);
 }
 
-void DetallePeliculaScreenState::responderReanudar(bool desdeInicio)
-{
-    if (!m_pregunta)
-        return;
-    m_pregunta->respuesta = desdeInicio;
-    m_pregunta->hecha->complete();
-}
+void DetallePeliculaScreenState::responderReanudar(bool desdeInicio) { m_pregunta.responder(desdeInicio); }
 
-void DetallePeliculaScreenState::descartarReanudar()
-{
-    if (m_pregunta)
-        m_pregunta->hecha->complete();
-}
+void DetallePeliculaScreenState::descartarReanudar() { m_pregunta.descartar(); }
 
 QCoro::Task<> DetallePeliculaScreenState::procesarYReproducir(bool desdeInicio)
 {

@@ -6,6 +6,7 @@
 // page was read) and the player's parameters. DetallePeliculaScreen.qml lays
 // it out and pushes the player when `abrirReproductor` is emitted.
 
+#include "detail_common.h"
 #include "json.h"
 #include "prefetch.h"
 #include "shared_task.h"
@@ -20,8 +21,6 @@
 #include <optional>
 
 namespace vexto {
-
-class Completion;
 
 class DetallePeliculaScreenState : public QObject
 {
@@ -76,7 +75,7 @@ public:
     bool enMiLista() const;
     bool verificando() const { return m_verificando; }
     bool cargandoFuentes() const { return m_cargandoFuentes; }
-    QString preguntaReanudar() const { return m_preguntaReanudar; }
+    QString preguntaReanudar() const { return m_pregunta.texto(); }
 
     // The play request, awaitable by tests.
     QCoro::Task<> verificarYReproducirTarea(bool forzarContinuacion);
@@ -103,14 +102,8 @@ private:
     bool m_cargandoSimilares = true;
     bool m_verificando = false;
     bool m_cargandoFuentes = false;
-    QString m_preguntaReanudar;
     std::optional<SharedTask<FuentesPreparadas>> m_fuentesFuturo;
-    // The open resume question: its answer (nullopt = dismissed) and the wait.
-    struct Pregunta {
-        std::optional<bool> respuesta;
-        std::shared_ptr<Completion> hecha;
-    };
-    std::shared_ptr<Pregunta> m_pregunta;
+    PreguntaReanudar m_pregunta{[this] { Q_EMIT cambiado(); }};
 };
 
 } // namespace vexto

@@ -82,12 +82,6 @@ QCoro::Task<FuentesEpisodioPreparadas> descargarFuentes(QString imdbId, int temp
 
 } // namespace
 
-struct DetalleSerieScreenState::Pregunta
-{
-    std::optional<bool> respuesta;
-    std::shared_ptr<Completion> hecha = std::make_shared<Completion>();
-};
-
 // One wait for an episode's streams: ends with the streams, their error, or
 // the user dropping the launch.
 struct DetalleSerieScreenState::Lanzamiento
@@ -115,8 +109,6 @@ DetalleSerieScreenState::~DetalleSerieScreenState()
 {
     // Whatever still waits (a question, the streams, the player) ends and
     // finds the page gone.
-    if (m_pregunta)
-        completarLuego(m_pregunta->hecha);
     if (m_lanzamiento)
         completarLuego(m_lanzamiento->listo);
     if (m_cierre)
@@ -545,42 +537,22 @@ QCoro::Task<> DetalleSerieScreenState::verificarYReproducirEpisodio(Json episodi
     if (guardada > kUmbralReanudarMs) {
         desdeInicio = false;
         if (!forzarContinuacion && !PreferenciasReproduccionPerfilService::continuarAutomaticamente()) {
-            auto pregunta = std::make_shared<Pregunta>();
-            m_pregunta = pregunta;
-            m_preguntaReanudar = QStringLiteral("¿Deseas continuar desde %1 o comenzar el episodio desde el principio?")
-                                     .arg(formatearMinutos(guardada));
-            Q_EMIT cambiado();
-            auto espera = pregunta->hecha->wait();
-            co_await std::move(espera);
-            if (!self)
+            auto pregunta = m_pregunta.preguntar(
+                QStringLiteral("¿Deseas continuar desde %1 o comenzar el episodio desde el principio?")
+                    .arg(formatearMinutos(guardada)));
+            const std::optional<bool> respuesta = co_await std::move(pregunta);
+            if (!self || !respuesta)
                 co_return;
-            if (m_pregunta == pregunta) {
-                m_pregunta.reset();
-                m_preguntaReanudar.clear();
-                Q_EMIT cambiado();
-            }
-            if (!pregunta->respuesta)
-                co_return;
-            desdeInicio = *pregunta->respuesta;
+            desdeInicio = *respuesta;
         }
     }
     auto lanzar = procesarYReproducirEpisodio(episodio, registro, desdeInicio);
     co_await std::move(lanzar);
 }
 
-void DetalleSerieScreenState::responderReanudar(bool desdeInicio)
-{
-    if (!m_pregunta)
-        return;
-    m_pregunta->respuesta = desdeInicio;
-    m_pregunta->hecha->complete();
-}
+void DetalleSerieScreenState::responderReanudar(bool desdeInicio) { m_pregunta.responder(desdeInicio); }
 
-void DetalleSerieScreenState::descartarReanudar()
-{
-    if (m_pregunta)
-        m_pregunta->hecha->complete();
-}
+void DetalleSerieScreenState::descartarReanudar() { m_pregunta.descartar(); }
 
 void DetalleSerieScreenState::cancelarCarga()
 {

@@ -8,6 +8,7 @@
 // player asks for it, the next episode of the season. DetalleSerieScreen.qml
 // lays it out and pushes the player when `abrirReproductor` is emitted.
 
+#include "detail_common.h"
 #include "json.h"
 #include "ranking.h"
 #include "shared_task.h"
@@ -112,7 +113,7 @@ public:
     bool cargandoEpisodios() const { return m_cargandoEpisodios; }
     bool verificando() const { return m_verificando; }
     bool cargandoFuentes() const { return m_cargandoFuentes; }
-    QString preguntaReanudar() const { return m_preguntaReanudar; }
+    QString preguntaReanudar() const { return m_pregunta.texto(); }
     QString nombre() const;
     QString fondo() const;
     QString valoracion() const;
@@ -156,7 +157,6 @@ Q_SIGNALS:
     void abrirReproductor(const QVariantMap &parametros);
 
 private:
-    struct Pregunta;
     struct Lanzamiento;
     struct Cierre;
 
@@ -201,8 +201,7 @@ private:
     std::optional<int> m_temporadaSeleccionada;
     std::optional<int> m_episodioSeleccionado;
     QString m_imdbId;
-    QString m_preguntaReanudar;
-    std::shared_ptr<Pregunta> m_pregunta;
+    PreguntaReanudar m_pregunta{[this] { Q_EMIT cambiado(); }};
     std::shared_ptr<Lanzamiento> m_lanzamiento;
     std::shared_ptr<Cierre> m_cierre;
 };

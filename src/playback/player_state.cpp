@@ -542,6 +542,10 @@ void ReproductorProScreenState::alEstadoAplicacion(Qt::ApplicationState estado)
 {
     if (estado == Qt::ApplicationInactive || estado == Qt::ApplicationSuspended || estado == Qt::ApplicationHidden)
         lanzar(guardarProgresoActual());
+    // Sent to the background: the picture stops; the viewer resumes it. (Losing
+    // the focus to another window on the desktop is only "inactive".)
+    if ((estado == Qt::ApplicationSuspended || estado == Qt::ApplicationHidden) && m_engine)
+        m_engine->pause();
 }
 
 // ---------------------------------------------------------------------------

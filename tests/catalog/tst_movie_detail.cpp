@@ -226,6 +226,17 @@ private Q_SLOTS:
         QCOMPARE(abrir.first().first().toMap().value("posicionInicialMs").toLongLong(), qint64(0));
     }
 
+    void cerrarLaPaginaConLaPreguntaAbierta()
+    {
+        esperar(HistorialProgresoService::guardar(7, 60'000));
+        auto p = pagina();
+        p->verificarYReproducir(false);
+        QTRY_VERIFY(!p->preguntaReanudar().isEmpty());
+        p.reset();
+        QTest::qWait(50); // the waiting request resumes, finds the page gone and stops
+        QCOMPARE(m_servicio.pedidos("GET " + kStreams), 0);
+    }
+
     void sinFuentesAvisaYElReintentoPreguntaDeNuevo()
     {
         m_servicio.registrada(false, {});
