@@ -3,12 +3,27 @@
 #include "demo_server.h"
 #include "services.h"
 
+#include <stdexcept>
+
 namespace vexto::demo {
 
 void answerJson(httplib::Response &res, int status, const nlohmann::ordered_json &body)
 {
     res.status = status;
     res.set_content(body.dump(), "application/json; charset=UTF-8");
+}
+
+bool resetRequested(const nlohmann::ordered_json &change)
+{
+    if (!change.is_object())
+        throw std::invalid_argument("expected a JSON object");
+    for (auto it = change.begin(); it != change.end(); ++it) {
+        if (it.key() != "reset")
+            throw std::invalid_argument("unknown setting " + it.key());
+        if (!it.value().is_boolean())
+            throw std::invalid_argument("reset must be a boolean");
+    }
+    return change.value("reset", false);
 }
 
 void addServiceControl(httplib::Server &listener, const std::string &path,

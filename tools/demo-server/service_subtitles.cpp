@@ -241,16 +241,9 @@ void addSubtitleRoutes(DemoServer &server)
     addServiceControl(
         subs, "/__demo/subtitles",
         [state](const Json &change) {
-            if (!change.is_object())
-                throw std::invalid_argument("expected a JSON object");
-            for (auto it = change.begin(); it != change.end(); ++it) {
-                if (it.key() != "reset")
-                    throw std::invalid_argument("unknown setting " + it.key());
-                if (!it.value().is_boolean())
-                    throw std::invalid_argument("reset must be a boolean");
-            }
+            const bool reset = resetRequested(change);
             std::lock_guard lock(state->mutex);
-            if (change.value("reset", false)) {
+            if (reset) {
                 state->lists = 0;
                 state->files.clear();
             }

@@ -962,15 +962,8 @@ void addTmdbRoutes(DemoServer &server)
     addServiceControl(
         tmdb, "/__demo/tmdb",
         [state](const Json &change) {
-            if (!change.is_object())
-                throw std::invalid_argument("expected a JSON object");
-            for (auto it = change.begin(); it != change.end(); ++it) {
-                if (it.key() != "reset")
-                    throw std::invalid_argument("unknown setting " + it.key());
-                if (!it.value().is_boolean())
-                    throw std::invalid_argument("reset must be a boolean");
-            }
-            if (change.value("reset", false)) {
+            const bool reset = resetRequested(change);
+            if (reset) {
                 std::lock_guard lock(state->mutex);
                 state->requests.clear();
                 state->images.resetCounts();

@@ -20,6 +20,10 @@ void addServiceControl(httplib::Server &listener, const std::string &path,
                        std::function<void(const nlohmann::ordered_json &change)> apply,
                        std::function<nlohmann::ordered_json()> state);
 
+// The change of a control route that only knows {"reset": true|false}:
+// whether to reset; throws on anything else.
+bool resetRequested(const nlohmann::ordered_json &change);
+
 // One function per outside service, each in its own service_*.cpp, adding the
 // service's routes to the listener it lives on (DemoServer::listener()).
 // A new service adds its function here and a line to registerServices().
