@@ -38,6 +38,13 @@ int main(int argc, char *argv[])
     desdeInicio.start();
     vexto::limitarArenasMemoria();
 
+    // Posters are small textures packed into shared atlases; Qt Quick makes
+    // each atlas 2048 × 2048 (16 MB) at once, mostly empty on our pages.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "1024");
+        qputenv("QSG_ATLAS_HEIGHT", "1024");
+    }
+
     // The video item renders libmpv through OpenGL.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication::setOrganizationName(QStringLiteral("Vexto Dazir"));
