@@ -201,19 +201,6 @@ Item {
         antialiasing: true
     }
 
-    // A picture from the network, decoded at the width it is drawn with.
-    // The provider fits into the requested size, so only the width is asked
-    // for: the crop then never enlarges a smaller decode.
-    component Imagen: Image {
-        property string url
-        readonly property bool fallo: url.length === 0 || status === Image.Error
-        source: url.length > 0 ? ImageCacheInfo.sourceFor(url) : ""
-        asynchronous: true
-        fillMode: Image.PreserveAspectCrop
-        sourceSize.width: Math.max(1, Math.round(width))
-        smooth: true
-    }
-
     component PaginaCatalogo: Item {
         id: pagina
         required property Item pantalla
@@ -503,7 +490,7 @@ Item {
                 size: 44
                 color: Theme.textMuted
             }
-            Imagen {
+            ImagenRemota {
                 id: poster
                 anchors.fill: parent
                 url: tarjeta.modelData.imagen
@@ -612,7 +599,7 @@ Item {
                             size: 44
                             color: Theme.textMuted
                         }
-                        Imagen {
+                        ImagenRemota {
                             id: imagenTop
                             anchors.fill: parent
                             url: itemTop.modelData.imagen
@@ -738,7 +725,7 @@ Item {
                     radius: 12
                     color: Theme.card
 
-                    Imagen {
+                    ImagenRemota {
                         id: fondoContinuar
                         anchors.fill: parent
                         url: tarjetaContinuar.modelData.imagen
@@ -851,7 +838,7 @@ Item {
             radius: hero.radio
             color: Theme.card
         }
-        Imagen {
+        ImagenRemota {
             anchors.fill: parent
             url: hero.datos ? hero.datos.imagen : ""
         }
@@ -1170,7 +1157,7 @@ Item {
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                     }
-                    Imagen {
+                    ImagenRemota {
                         id: posterCelda
                         anchors.fill: parent
                         url: celda.modelData.imagen

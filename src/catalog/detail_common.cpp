@@ -14,18 +14,6 @@ QString formatearMinutos(qint64 ms)
     return QStringLiteral("%1:%2").arg(segundos / 60).arg(segundos % 60, 2, 10, QLatin1Char('0'));
 }
 
-QVariantList fuentesParaReproductor(const QList<FuenteVideo> &fuentes)
-{
-    QVariantList lista;
-    for (const FuenteVideo &f : fuentes) {
-        QVariantMap headers;
-        for (const auto &[nombre, valor] : f.headers)
-            headers.insert(nombre, valor);
-        lista.append(QVariantMap{{QStringLiteral("url"), f.url}, {QStringLiteral("headers"), headers}});
-    }
-    return lista;
-}
-
 QVariantList construirRepartoPrincipal(const Json &reparto)
 {
     QVariantList filas;

@@ -95,17 +95,7 @@ void ReproductorProScreenState::setFuentes(const QList<FuenteVideo> &fuentes)
     Q_EMIT parametrosCambiados();
 }
 
-QVariantList ReproductorProScreenState::fuentesQml() const
-{
-    QVariantList lista;
-    for (const FuenteVideo &f : m_fuentes) {
-        QVariantMap headers;
-        for (const auto &[clave, valor] : f.headers)
-            headers.insert(clave, valor);
-        lista.append(QVariantMap{{QStringLiteral("url"), f.url}, {QStringLiteral("headers"), headers}});
-    }
-    return lista;
-}
+QVariantList ReproductorProScreenState::fuentesQml() const { return fuentesParaReproductor(m_fuentes); }
 
 void ReproductorProScreenState::setFuentesQml(const QVariantList &lista)
 {

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QVariantMap>
 #include <QStringView>
 #include <QUrl>
 #include <QVarLengthArray>
@@ -543,6 +544,18 @@ QList<FuenteVideo> extraerFuentesStreaming(const Json &streams, const QStringLis
     for (FuentePuntuada &r : extraerFuentesPuntuadas(streams, titles, opciones))
         out.append(std::move(r.fuente));
     return out;
+}
+
+QVariantList fuentesParaReproductor(const QList<FuenteVideo> &fuentes)
+{
+    QVariantList lista;
+    for (const FuenteVideo &f : fuentes) {
+        QVariantMap headers;
+        for (const auto &[nombre, valor] : f.headers)
+            headers.insert(nombre, valor);
+        lista.append(QVariantMap{{QStringLiteral("url"), f.url}, {QStringLiteral("headers"), headers}});
+    }
+    return lista;
 }
 
 } // namespace vexto

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace vexto {
 
@@ -70,5 +71,8 @@ QList<FuenteVideo> extraerFuentesStreaming(const Json &streams, const QStringLis
 // The same selection, with each record's score.
 QList<FuentePuntuada> extraerFuentesPuntuadas(const Json &streams, const QStringList &titles,
                                               const OpcionesFuentes &opciones = {});
+
+// Ranked streams in the form the player page takes: [{url, headers: {name: value}}].
+QVariantList fuentesParaReproductor(const QList<FuenteVideo> &fuentes);
 
 } // namespace vexto

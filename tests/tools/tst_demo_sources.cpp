@@ -1,6 +1,7 @@
 // The service double's source side seen from plain HTTP: the account's
 // source addresses and their refusals, my-source, the addon's answers, the
 // playlists, and the TMDB movie details the other tests build on.
+#include "comparar_json.h"
 #include "catalogue.h"
 #include "demo_server.h"
 #include "service_backend.h"
@@ -24,13 +25,6 @@ std::pair<std::string, std::string> splitUrl(const std::string &url)
 }
 
 // QCOMPARE cannot print JSON values; this shows both when they differ.
-#define COMPARE_JSON(actual, expected)                                                                  \
-    do {                                                                                                \
-        const Json a_ = (actual);                                                                       \
-        const Json e_ = (expected);                                                                     \
-        QVERIFY2(a_ == e_, (a_.dump() + " != " + e_.dump()).c_str());                                   \
-    } while (false)
-
 Json parsed(const httplib::Result &res) { return res ? Json::parse(res->body, nullptr, false) : Json(); }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The service double's subtitles addon and its SRT files, and the stream that
 // plays its first seconds and then stalls.
+#include "comparar_json.h"
 #include "demo_server.h"
 
 #include <QTemporaryDir>
@@ -15,13 +16,6 @@ using namespace vexto::demo;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-#define COMPARE_JSON(actual, expected)                                                                  \
-    do {                                                                                                \
-        const Json a_ = (actual);                                                                       \
-        const Json e_ = (expected);                                                                     \
-        QVERIFY2(a_ == e_, (a_.dump() + " != " + e_.dump()).c_str());                                   \
-    } while (false)
 
 // What the program's language check would make of a subtitle text: the
 // language its marker words give away ("en", "pt", "fr"), "es" when the

@@ -1,6 +1,7 @@
 // The service double's catalogue seen from plain HTTP: TMDB's lists and
 // details, the home rows the program builds from them, search, the drawn
 // images, and the streaming charts.
+#include "comparar_json.h"
 #include "catalogue.h"
 #include "demo_server.h"
 
@@ -17,13 +18,6 @@ using namespace vexto::demo;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-#define COMPARE_JSON(actual, expected)                                                                  \
-    do {                                                                                                \
-        const Json a_ = (actual);                                                                       \
-        const Json e_ = (expected);                                                                     \
-        QVERIFY2(a_ == e_, (a_.dump() + " != " + e_.dump()).c_str());                                   \
-    } while (false)
 
 struct Answer {
     int status = 0;
