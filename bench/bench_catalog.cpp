@@ -7,6 +7,7 @@
 //                             home page, posters shown
 // Needs a display for the last one (scripts/bench runs it under Xvfb).
 
+#include "app_identity.h"
 #include "auth_service.h"
 #include "catalog_state.h"
 #include "demo_server.h"
@@ -81,8 +82,7 @@ int main(int argc, char *argv[])
     QTemporaryDir datos;
     for (const char *v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(v, QDir(datos.path()).filePath(QString::fromLatin1(v)).toUtf8());
-    QCoreApplication::setOrganizationName(QStringLiteral("Vexto Dazir"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vexto Dazir"));
+    setApplicationIdentity();
     QCoreApplication app(argc, argv);
 
     demo::DemoServer doble(demo::Options{.freePorts = false, .makeMedia = false});

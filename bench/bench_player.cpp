@@ -25,6 +25,7 @@
 // Medians of 5 runs of each, alternating, after one unmeasured warm-up of
 // each. Needs a display (scripts/bench runs it under Xvfb).
 
+#include "app_identity.h"
 #include "demo_server.h"
 #include "language.h"
 #include "media_engine.h"
@@ -265,8 +266,7 @@ int main(int argc, char *argv[])
         qputenv(v, QDir(datos.path()).filePath(QString::fromLatin1(v)).toUtf8());
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication::setOrganizationName(QStringLiteral("Vexto Dazir"));
-    QGuiApplication::setApplicationName(QStringLiteral("Vexto Dazir"));
+    setApplicationIdentity();
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 

@@ -13,7 +13,15 @@ set(VEXTO_JUSTWATCH_GRAPHQL_URL "http://127.0.0.1:47803/graphql" CACHE STRING "J
 set(VEXTO_JUSTWATCH_ORIGIN "http://127.0.0.1:47803" CACHE STRING "JustWatch website origin")
 set(VEXTO_JUSTWATCH_IMAGE_BASE "http://127.0.0.1:47803/images" CACHE STRING "JustWatch image base")
 set(VEXTO_OPENSUBTITLES_BASE "http://127.0.0.1:47804" CACHE STRING "OpenSubtitles addon base")
-set(VEXTO_INSTALLER_PUBLISHER "CN=Vexto Dazir Demo Publisher;ed25519:GiiI6fD7IbLLon6runG8v4TQrsDUapiuzsPfIWcUlGU=" CACHE STRING "Expected publisher of the installer signature: the Windows signer name and, for detached signatures, an Ed25519 public key")
+set(VEXTO_BUILD_NUMBER "1" CACHE STRING "Build number of this build, compared with the backend's minimum supported build; raise it for every release")
+set(VEXTO_INSTALLER_PUBLISHER "" CACHE STRING "Expected publisher of the installer signature: the Windows signer name and, for detached signatures, an Ed25519 public key, \";\"-separated (empty: the service double's demo publisher, loopback builds only)")
+
+if(NOT VEXTO_BUILD_NUMBER MATCHES "^[1-9][0-9]*$" OR VEXTO_BUILD_NUMBER GREATER 65535)
+  message(FATAL_ERROR "VEXTO_BUILD_NUMBER must be a whole number from 1 to 65535 (the Windows version resource holds 16 bits), not \"${VEXTO_BUILD_NUMBER}\"")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/InstallerPublisher.cmake)
+vexto_installer_publisher("${VEXTO_WEB_ORIGIN}" "${VEXTO_INSTALLER_PUBLISHER}" VEXTO_TRUSTED_PUBLISHER)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vexto_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/vexto_settings.h @ONLY)

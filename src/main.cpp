@@ -1,5 +1,6 @@
 // Vexto Dazir: start-up, single instance and the main window.
 
+#include "app_identity.h"
 #include "app_info.h"
 #include "arranque.h"
 #include "auth_service.h"
@@ -13,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -47,10 +49,10 @@ int main(int argc, char *argv[])
 
     // The video item renders libmpv through OpenGL.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication::setOrganizationName(QStringLiteral("Vexto Dazir"));
-    QGuiApplication::setApplicationName(QStringLiteral("Vexto Dazir"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("VEXTO DAZIR"));
+    vexto::setApplicationIdentity();
     QGuiApplication app(argc, argv);
+    vexto::adoptLegacyDataFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     // Qt resets the numeric locale; libmpv refuses to start without "C".
     std::setlocale(LC_NUMERIC, "C");
 

@@ -1,6 +1,7 @@
 #include "auth_service.h"
 
 #include "app_init.h"
+#include "async.h"
 #include "encoding.h"
 #include "json.h"
 #include "log.h"
@@ -146,6 +147,15 @@ void guardarIdentidadWindows(const QString &email, const QString &nombre)
     escribir(VextoAuthService::kClaveNombre, nombre.trimmed());
 }
 
+bool sesionCerrada()
+{
+    try {
+        return KeyValueStore::instance().getString(VextoAuthService::kClaveSesionCerrada).has_value();
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+
 QCoro::Task<bool> guardarToken(QString token)
 {
     log::addSecret(token);
@@ -153,14 +163,36 @@ QCoro::Task<bool> guardarToken(QString token)
     const bool ok = co_await std::move(escritura);
     if (!ok)
         registrar(QStringLiteral("el almacén de secretos no guardó la sesión"));
+    else
+        borrar(VextoAuthService::kClaveSesionCerrada);
     co_return ok;
 }
 
+// The token as stored, whether or not the session was closed.
+QCoro::Task<SecretStore::Lookup> tokenAlmacenado()
+{
+    auto lectura = SecretStore::lookup(VextoAuthService::kClaveToken);
+    co_return co_await std::move(lectura);
+}
+
+// The session's token; "" when there is none or the session was closed.
 QCoro::Task<QString> tokenGuardado()
 {
-    auto lectura = SecretStore::read(VextoAuthService::kClaveToken);
-    const std::optional<QString> token = co_await std::move(lectura);
-    co_return token.value_or(QString());
+    if (sesionCerrada())
+        co_return QString();
+    auto lectura = tokenAlmacenado();
+    const SecretStore::Lookup token = co_await std::move(lectura);
+    co_return token.value.value_or(QString());
+}
+
+// Forgets a closed session's token in every place a secret may live.
+QCoro::Task<bool> olvidarToken()
+{
+    auto borrado = SecretStore::remove(VextoAuthService::kClaveToken);
+    const bool ok = co_await std::move(borrado);
+    if (!ok)
+        registrar(QStringLiteral("el almacén de secretos no borró la sesión; se intentará de nuevo al iniciar"));
+    co_return ok;
 }
 
 void avisarCambioDeCuenta()
@@ -264,10 +296,24 @@ QCoro::Task<QVariantMap> VextoAuthService::iniciarSesion(QString email, QString 
 
 QCoro::Task<QVariantMap> VextoAuthService::restaurarSesion()
 {
-    auto lectura = tokenGuardado();
-    const QString token = (co_await std::move(lectura)).trimmed();
-    if (token.isEmpty())
+    if (sesionCerrada()) {
+        // A sign-out whose removal failed: try again, and stay signed out.
+        startDetached([]() -> QCoro::Task<> {
+            auto borrado = olvidarToken();
+            co_await std::move(borrado);
+        }());
         co_return QVariantMap{{kAutenticado, false}};
+    }
+    auto lectura = tokenAlmacenado();
+    const SecretStore::Lookup guardado = co_await std::move(lectura);
+    const QString token = guardado.value.value_or(QString()).trimmed();
+    if (token.isEmpty()) {
+        // Nothing is removed: a keychain that did not answer this time still
+        // holds the session for the next start.
+        if (guardado.unavailable)
+            registrar(QStringLiteral("el almacén de secretos no respondió; la sesión no se pudo leer"));
+        co_return QVariantMap{{kAutenticado, false}};
+    }
     co_return QVariantMap{{kAutenticado, true},
                           {kNombre, leido(kClaveNombre).trimmed()},
                           {kEmail, leido(kClaveEmail).trimmed()}};
@@ -275,8 +321,15 @@ QCoro::Task<QVariantMap> VextoAuthService::restaurarSesion()
 
 QCoro::Task<> VextoAuthService::cerrarSesion()
 {
-    auto lectura = tokenGuardado();
-    const QString token = co_await std::move(lectura);
+    // The mark is in the store before the keychain is asked anything, so no
+    // later start restores this session whatever the keychain does.
+    const bool yaCerrada = sesionCerrada();
+    escribir(kClaveSesionCerrada, QStringLiteral("1"));
+    QString token;
+    if (!yaCerrada) {
+        auto lectura = tokenAlmacenado();
+        token = (co_await std::move(lectura)).value.value_or(QString());
+    }
     if (!token.isEmpty()) {
         HttpHeaders cabeceras{{"Authorization", "Bearer " + token.toUtf8()}};
         auto llamada = llamar(QStringLiteral("logout"), std::nullopt, std::move(cabeceras), limites().logout);
@@ -284,9 +337,8 @@ QCoro::Task<> VextoAuthService::cerrarSesion()
         if (!exito(r))
             registrar(QStringLiteral("logout sin confirmar: ") + describir(r));
     }
-    auto borrado = SecretStore::remove(kClaveToken);
-    if (!co_await std::move(borrado))
-        registrar(QStringLiteral("el almacén de secretos no borró la sesión"));
+    auto borrado = olvidarToken();
+    co_await std::move(borrado);
     borrar(kClaveNombre);
     borrar(kClaveEmail);
     avisarCambioDeCuenta();

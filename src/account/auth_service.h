@@ -29,6 +29,10 @@ public:
     static inline const QString kClaveDispositivo = QStringLiteral("vexto_device_id_v1");
     static inline const QString kClaveEmail = QStringLiteral("vexto_windows_session_email_v1");
     static inline const QString kClaveNombre = QStringLiteral("vexto_windows_session_name_v1");
+    // Written to the store before sign-out asks the secret store to forget the
+    // token, and cleared by the next sign-in: while it is there no session is
+    // restored or used, whatever the keychain still holds.
+    static inline const QString kClaveSesionCerrada = QStringLiteral("vexto_signed_out_v1");
     static inline const QString kNombreDispositivo = QStringLiteral("Vexto Dazir Windows");
 
     // Time limits of the backend calls, in ms; tests shorten them.
@@ -44,11 +48,12 @@ public:
     // {"autenticado": true, "nombre", "email"} or {"autenticado": false, "mensaje"}.
     static QCoro::Task<QVariantMap> iniciarSesion(QString email, QString password);
     // Store read only, no network. {"autenticado": false} or
-    // {"autenticado": true, "nombre", "email"}.
+    // {"autenticado": true, "nombre", "email"}. After a sign-out it is false
+    // even when the keychain could not forget the token (it is asked again).
     static QCoro::Task<QVariantMap> restaurarSesion();
-    // Tells the backend (at most limites().logout ms, outcome ignored), then
-    // removes token, name and e-mail whatever happened. Account id and device
-    // id stay.
+    // Marks the session closed, tells the backend (at most limites().logout
+    // ms, outcome ignored), then removes token, name and e-mail whatever
+    // happened. Account id and device id stay.
     static QCoro::Task<> cerrarSesion();
     // "Accept", plus "Authorization" when a session exists, plus
     // "X-Vexto-Device-ID" when asked for.

@@ -453,7 +453,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarTopGeneralUSA()
         co_return;
 
     try {
-        auto chartPeliculas = top10::solicitarTopJustWatch(QStringLiteral("DAZIR"));
+        auto chartPeliculas = top10::solicitarTopJustWatch(QStringLiteral("MOVIE"));
         auto chartSeries = top10::solicitarTopJustWatch(QStringLiteral("SHOW"));
         const QList<Json> entradasPeliculas = co_await std::move(chartPeliculas);
         const QList<Json> entradasSeries = co_await std::move(chartSeries);

@@ -22,7 +22,8 @@ inline constexpr int kMinimoCoincidencia = 40;
 // characters than a-z and 0-9 made one space, trimmed.
 QString normalizarTituloTop(const QString &texto);
 
-// The chart request body for tipo "DAZIR" (movies) or "SHOW".
+// The chart request body for tipo "MOVIE" or "SHOW", values of the chart
+// service's object-type enumeration.
 Json cuerpoSolicitudTop(const QString &tipo);
 // Chart entries {rank, title, query, year, image} of a chart answer body.
 QList<Json> entradasDeRespuesta(const Json &cuerpo);

@@ -47,6 +47,8 @@ QString decodeUtf8(QByteArrayView bytes)
 {
     // Qt's decoder is the fast path; it is only redone by hand when it found
     // errors, because it may count replacement characters differently.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
     QStringDecoder qtDecoder(QStringDecoder::Utf8,
                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString fast = qtDecoder.decode(bytes);

@@ -20,8 +20,9 @@ QByteArray base64UrlEncode(const QByteArray &bytes, bool pad = true);
 std::optional<QByteArray> base64UrlDecode(const QByteArray &text);
 
 // UTF-8 to text; each malformed sequence becomes one U+FFFD, counted by
-// maximal subparts as browsers (and Dart's lenient decoder) do. A leading BOM
-// is kept as U+FEFF.
+// maximal subparts as browsers (and Dart's lenient decoder) do. A leading
+// byte-order mark is dropped: it is not part of the text (a playlist served
+// with one still starts with "#EXTM3U").
 QString decodeUtf8(QByteArrayView bytes);
 
 // n bytes from the operating system's cryptographically secure source.

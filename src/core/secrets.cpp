@@ -1,5 +1,6 @@
 #include "secrets.h"
 
+#include "async.h"
 #include "json.h"
 #include "log.h"
 
@@ -24,11 +25,16 @@ constexpr auto FileName = "vexto-secrets.json";
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 struct State {
-    SecretStore::Backend backend = SecretStore::Backend::Undecided;
+    SecretStore::Backend backend = SecretStore::Backend::Undecided;  // where new secrets go
     QString fileDir;             // empty: the application data directory
     bool probing = false;
     int generation = 0;          // bumped when tests force a backend mid-probe
     std::vector<std::coroutine_handle<>> waitingForProbe;
+    std::shared_ptr<Keychain> keychain;  // none: no keychain
+    bool keychainChosen = false; // the keychain above is the one to use
+    bool keychainAbsent = false; // there is no usable keychain: nothing is in it
+    bool keychainSilent = false; // it stopped answering: not asked again this run
+    bool writesRefused = false;  // it refused to store: new secrets stay in the file
 };
 
 State &state()
@@ -107,85 +113,76 @@ bool fileRemove(const QString &key)
     return saveFile(all);
 }
 
-// ---- keychain backend ---------------------------------------------------
+// ---- keychain ----------------------------------------------------------
 
-#if defined(VEXTO_HAVE_KEYCHAIN)
-constexpr auto ServiceName = "Vexto Dazir";
 constexpr int ProbeTimeoutMs = 3000;
 constexpr int JobTimeoutMs = 10000;
 
-struct JobResult {
-    bool finished = false;       // false: timed out
-    QKeychain::Error error = QKeychain::OtherError;
-    QString errorText;
-    QString text;
-};
+#if defined(VEXTO_HAVE_KEYCHAIN)
+constexpr auto ServiceName = "Vexto Dazir";
 
-// Receives the job's end or the time-out, whichever comes first, exactly once.
-// (Awaiting the signal through qCoro() with a time-out is unsafe in QCoro 0.8.)
-class JobWaiter : public QObject
+// QtKeychain's jobs behind the program's keychain interface.
+class SystemKeychain : public Keychain
 {
 public:
-    JobResult result;
-    std::coroutine_handle<> handle;
-    bool done = false;
-    bool suspending = false;
-    QTimer timer;
-
-    void finish()
+    void read(const QString &key, Done done) override { run(new QKeychain::ReadPasswordJob(service()), key, std::move(done)); }
+    void write(const QString &key, const QString &value, Done done) override
     {
-        if (done)
-            return;
-        done = true;
-        timer.stop();
-        if (!suspending)
-            handle.resume();
+        auto *job = new QKeychain::WritePasswordJob(service());
+        job->setTextData(value);
+        run(job, key, std::move(done));
     }
-};
-
-struct JobAwaiter {
-    QKeychain::Job *job;
-    int timeoutMs;
-    JobWaiter *waiter = nullptr;
-
-    bool await_ready() const noexcept { return false; }
-
-    bool await_suspend(std::coroutine_handle<> h)
+    void remove(const QString &key, Done done) override
     {
-        waiter = new JobWaiter;
-        JobWaiter *w = waiter;
-        w->handle = h;
-        w->suspending = true;
-        QObject::connect(job, &QKeychain::Job::finished, w, [w](QKeychain::Job *j) {
-            w->result.finished = true;
-            w->result.error = j->error();
-            w->result.errorText = j->errorString();
-            if (auto *r = qobject_cast<QKeychain::ReadPasswordJob *>(j))
-                w->result.text = r->textData();
-            w->finish();
+        run(new QKeychain::DeletePasswordJob(service()), key, std::move(done));
+    }
+
+private:
+    static QString service() { return QString::fromLatin1(ServiceName); }
+    static void run(QKeychain::Job *job, const QString &key, Done done)
+    {
+        job->setKey(key);
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job *j) {
+            Answer a;
+            a.error = j->errorString();
+            if (j->error() == QKeychain::NoError) {
+                a.kind = Answer::Ok;
+                if (auto *r = qobject_cast<QKeychain::ReadPasswordJob *>(j))
+                    a.text = r->textData();
+            } else {
+                a.kind = j->error() == QKeychain::EntryNotFound ? Answer::NotFound : Answer::Failed;
+            }
+            done(std::move(a));
         });
-        w->timer.setSingleShot(true);
-        QObject::connect(&w->timer, &QTimer::timeout, w, [w] { w->finish(); });
-        w->timer.start(timeoutMs);
         job->start();
-        w->suspending = false;
-        return !w->done; // finished inside start(): carry on without suspending
-    }
-
-    JobResult await_resume()
-    {
-        JobResult r = std::move(waiter->result);
-        waiter->deleteLater();
-        return r;
     }
 };
-
-QCoro::Task<JobResult> runJob(QKeychain::Job *job, QString key, int timeoutMs)
-{
-    job->setKey(key);
-    co_return co_await JobAwaiter{job, timeoutMs};
-}
 #endif
+
+struct Asked {
+    bool answered = false;  // false: no answer within the limit
+    Keychain::Answer answer;
+};
+
+// Runs one keychain operation under a time limit on the program's clock. A
+// late answer is dropped.
+QCoro::Task<Asked> ask(std::function<void(Keychain::Done)> start, int timeoutMs)
+{
+    auto finished = std::make_shared<Completion>();
+    auto answer = std::make_shared<Keychain::Answer>();
+    start([finished, answer](Keychain::Answer a) {
+        if (finished->isDone())
+            return;
+        *answer = std::move(a);
+        finished->complete();
+    });
+    auto waiting = finished->wait(timeoutMs);
+    const bool answered = co_await std::move(waiting);
+    co_return Asked{answered, *answer};
+}
+
+QString failure(const Asked &r) { return r.answered ? r.answer.error : QStringLiteral("no answer in time"); }
 
 // ---- backend choice -----------------------------------------------------
 
@@ -195,7 +192,7 @@ struct ProbeWait {
     void await_resume() const noexcept {}
 };
 
-// From here on the private file holds every secret; said once, with why.
+// From here on new secrets go to the private file; said once, with why.
 void useFile(const QString &why)
 {
     State &s = state();
@@ -221,6 +218,24 @@ void settle(SecretStore::Backend backend, int generation, const QString &why)
         h.resume();
 }
 
+// Whether the keychain is still worth asking for what it may hold.
+bool keychainAskable()
+{
+    const State &s = state();
+    return s.keychain && !s.keychainAbsent && !s.keychainSilent;
+}
+
+// The keychain answered: when only its slowness at start sent secrets to the
+// file, it stores them again from now on.
+void keychainAnswered()
+{
+    State &s = state();
+    if (s.backend == SecretStore::Backend::File && !s.writesRefused && !s.keychainAbsent) {
+        s.backend = SecretStore::Backend::Keychain;
+        bootLine(QStringLiteral("The system keychain answers; secrets are kept there again"));
+    }
+}
+
 QCoro::Task<SecretStore::Backend> chooseBackend()
 {
     State &s = state();
@@ -232,100 +247,147 @@ QCoro::Task<SecretStore::Backend> chooseBackend()
     }
     s.probing = true;
     const int generation = s.generation;
-#if defined(VEXTO_HAVE_KEYCHAIN)
+    if (!s.keychain && !s.keychainChosen) {
+        s.keychain = Keychain::system();
+        s.keychainChosen = true;
+    }
+    if (!s.keychain) {
+        s.keychainAbsent = true;
+        settle(SecretStore::Backend::File, generation, QStringLiteral("built without keychain support"));
+        co_return SecretStore::Backend::File;
+    }
     // Reading a key that does not exist tells whether a keychain answers at
-    // all; the time limit covers a session bus whose keyring never replies.
-    auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
-    // Tasks are made before they are awaited: GCC 12 destroys temporaries of a
-    // co_await expression twice.
-    auto probe = runJob(job, QStringLiteral("vexto_keychain_probe"), ProbeTimeoutMs);
-    const JobResult r = co_await std::move(probe);
-    if (r.finished && (r.error == QKeychain::NoError || r.error == QKeychain::EntryNotFound))
+    // all; the time limit covers a session bus whose keyring is slow or never
+    // replies. A keychain that is only slow is still asked on reads.
+    std::shared_ptr<Keychain> keychain = s.keychain;
+    auto probe = ask([keychain](Keychain::Done done) { keychain->read(QStringLiteral("vexto_keychain_probe"), std::move(done)); },
+                     ProbeTimeoutMs);
+    const Asked r = co_await std::move(probe);
+    if (generation == s.generation && r.answered && r.answer.kind == Keychain::Answer::Failed)
+        s.keychainAbsent = true;
+    if (r.answered && r.answer.kind != Keychain::Answer::Failed)
         settle(SecretStore::Backend::Keychain, generation, {});
     else
         settle(SecretStore::Backend::File, generation,
-               r.finished ? r.errorText : QStringLiteral("no answer within %1 ms").arg(ProbeTimeoutMs));
-#else
-    settle(SecretStore::Backend::File, generation, QStringLiteral("built without keychain support"));
-#endif
+               r.answered ? r.answer.error : QStringLiteral("no answer within %1 ms").arg(ProbeTimeoutMs));
     co_return s.backend == SecretStore::Backend::Undecided ? SecretStore::Backend::File : s.backend;
 }
 
-#if defined(VEXTO_HAVE_KEYCHAIN)
-QString failure(const JobResult &r)
+// Moves a secret found in the file into a keychain that stores again.
+QCoro::Task<> moveIntoKeychain(QString key, QString value)
 {
-    return r.finished ? r.errorText : QStringLiteral("no answer in time");
+    std::shared_ptr<Keychain> keychain = state().keychain;
+    auto writing = ask([keychain, key, value](Keychain::Done done) { keychain->write(key, value, std::move(done)); },
+                       JobTimeoutMs);
+    const Asked r = co_await std::move(writing);
+    if (r.answered && r.answer.kind == Keychain::Answer::Ok) {
+        // Only when the file still holds what was moved: a newer write wins.
+        if (fileRead(key) == value)
+            fileRemove(key);
+    }
 }
-#endif
 
 } // namespace
 
-// A keychain can answer reads and still refuse to store (a keyring that is
-// locked and has no way to prompt, as on a headless session bus). Then the
-// file takes over, and reads look there too, so that secrets stored in it
-// while the keychain was unusable are still found when it works again.
+std::shared_ptr<Keychain> Keychain::system()
+{
+#if defined(VEXTO_HAVE_KEYCHAIN)
+    return std::make_shared<SystemKeychain>();
+#else
+    return nullptr;
+#endif
+}
+
+QCoro::Task<SecretStore::Lookup> SecretStore::lookup(QString key)
+{
+    auto choosing = chooseBackend();
+    const Backend backend = co_await std::move(choosing);
+    Lookup found;
+    if (std::optional<QString> inFile = fileRead(key)) {
+        found.value = inFile;
+        log::addSecret(*inFile);
+        if (backend == Backend::Keychain && keychainAskable())
+            startDetached(moveIntoKeychain(key, *inFile));
+        co_return found;
+    }
+    if (!keychainAskable())
+        co_return found;
+
+    std::shared_ptr<Keychain> keychain = state().keychain;
+    auto reading = ask([keychain, key](Keychain::Done done) { keychain->read(key, std::move(done)); }, JobTimeoutMs);
+    const Asked r = co_await std::move(reading);
+    if (keychain != state().keychain)
+        co_return found;  // tests changed the keychain meanwhile
+    if (!r.answered)
+        state().keychainSilent = true;
+    if (r.answered && r.answer.kind == Keychain::Answer::Ok) {
+        keychainAnswered();
+        found.value = r.answer.text;
+        log::addSecret(r.answer.text);
+    } else if (r.answered && r.answer.kind == Keychain::Answer::NotFound) {
+        keychainAnswered();
+    } else {
+        found.unavailable = true;
+        bootLine(QStringLiteral("Keychain read of %1 failed: %2").arg(key, failure(r)));
+    }
+    co_return found;
+}
 
 QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 {
-    const Backend backend = co_await chooseBackend();
-    std::optional<QString> value;
-#if defined(VEXTO_HAVE_KEYCHAIN)
-    if (backend == Backend::Keychain) {
-        auto reading = runJob(new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName)), key, JobTimeoutMs);
-        const JobResult r = co_await std::move(reading);
-        if (r.finished && r.error == QKeychain::NoError)
-            value = r.text;
-        else if (!r.finished || r.error != QKeychain::EntryNotFound)
-            bootLine(QStringLiteral("Keychain read of %1 failed: %2").arg(key, failure(r)));
-    }
-#endif
-    if (!value)
-        value = fileRead(key);
-    if (value)
-        log::addSecret(*value);
-    co_return value;
+    auto looking = lookup(std::move(key));
+    const Lookup found = co_await std::move(looking);
+    co_return found.value;
 }
 
 QCoro::Task<bool> SecretStore::write(QString key, QString value)
 {
     log::addSecret(value);
-    const Backend backend = co_await chooseBackend();
-#if defined(VEXTO_HAVE_KEYCHAIN)
-    if (backend == Backend::Keychain) {
-        auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(ServiceName));
-        job->setTextData(value);
-        auto writing = runJob(job, key, JobTimeoutMs);
-        const JobResult r = co_await std::move(writing);
-        if (r.finished && r.error == QKeychain::NoError) {
+    auto choosing = chooseBackend();
+    const Backend backend = co_await std::move(choosing);
+    if (backend == Backend::Keychain && keychainAskable()) {
+        std::shared_ptr<Keychain> keychain = state().keychain;
+        auto writing = ask([keychain, key, value](Keychain::Done done) { keychain->write(key, value, std::move(done)); },
+                           JobTimeoutMs);
+        const Asked r = co_await std::move(writing);
+        if (r.answered && r.answer.kind == Keychain::Answer::Ok) {
             // No clear-text copy may outlive the move into the keychain.
-            if (QFileInfo::exists(secretsPath()))
-                fileRemove(key);
+            if (QFileInfo::exists(secretsPath()) && !fileRemove(key)) {
+                bootLine(QStringLiteral("The secret file still holds %1").arg(key));
+                co_return false;
+            }
             co_return true;
         }
+        if (!r.answered)
+            state().keychainSilent = true;
+        state().writesRefused = true;
         useFile(failure(r));
     }
-#else
-    Q_UNUSED(backend)
-#endif
     co_return fileWrite(key, value);
 }
 
 QCoro::Task<bool> SecretStore::remove(QString key)
 {
-    const Backend backend = co_await chooseBackend();
-    bool ok = true;
-#if defined(VEXTO_HAVE_KEYCHAIN)
-    if (backend == Backend::Keychain) {
-        auto removing = runJob(new QKeychain::DeletePasswordJob(QString::fromLatin1(ServiceName)), key, JobTimeoutMs);
-        const JobResult r = co_await std::move(removing);
-        ok = r.finished && (r.error == QKeychain::NoError || r.error == QKeychain::EntryNotFound);
-        if (!ok)
-            bootLine(QStringLiteral("Keychain removal of %1 failed: %2").arg(key, failure(r)));
+    auto choosing = chooseBackend();
+    co_await std::move(choosing);
+    const bool fileOk = fileRemove(key);
+    const State &s = state();
+    if (s.keychainAbsent || !s.keychain)
+        co_return fileOk;
+    if (s.keychainSilent) {
+        bootLine(QStringLiteral("Keychain removal of %1 not possible: the keychain does not answer").arg(key));
+        co_return false;
     }
-#else
-    Q_UNUSED(backend)
-#endif
-    co_return fileRemove(key) && ok;
+    // Also after a move to the file: an older copy may still be in the keychain.
+    std::shared_ptr<Keychain> keychain = s.keychain;
+    auto removing = ask([keychain, key](Keychain::Done done) { keychain->remove(key, std::move(done)); }, JobTimeoutMs);
+    const Asked r = co_await std::move(removing);
+    if (!r.answered && keychain == state().keychain)
+        state().keychainSilent = true;
+    const bool ok = r.answered && r.answer.kind != Keychain::Answer::Failed;
+    if (!ok)
+        bootLine(QStringLiteral("Keychain removal of %1 failed: %2").arg(key, failure(r)));
+    co_return fileOk && ok;
 }
 
 SecretStore::Backend SecretStore::backend() { return state().backend; }
@@ -333,17 +395,44 @@ SecretStore::Backend SecretStore::backend() { return state().backend; }
 void SecretStore::useFileBackendAt(const QString &dir)
 {
     State &s = state();
+    const int generation = s.generation + 1;
+    const auto waiting = std::move(s.waitingForProbe);
+    const bool probing = s.probing;
+    s = State{};
+    s.probing = probing;
     s.fileDir = dir;
     s.backend = Backend::File;
-    ++s.generation;
+    s.keychainChosen = true;
+    s.keychainAbsent = true;
+    s.generation = generation;
+    s.waitingForProbe = waiting;
+}
+
+void SecretStore::useKeychainAt(std::shared_ptr<Keychain> keychain, const QString &dir)
+{
+    State &s = state();
+    const int generation = s.generation + 1;
+    const auto waiting = std::move(s.waitingForProbe);
+    const bool probing = s.probing;
+    s = State{};
+    s.fileDir = dir;
+    s.keychain = std::move(keychain);
+    s.keychainChosen = true;
+    s.generation = generation;
+    s.probing = probing;
+    s.waitingForProbe = waiting;
 }
 
 void SecretStore::useAutomaticBackend()
 {
     State &s = state();
-    s.fileDir.clear();
-    s.backend = Backend::Undecided;
-    ++s.generation;
+    const int generation = s.generation + 1;
+    const auto waiting = std::move(s.waitingForProbe);
+    const bool probing = s.probing;
+    s = State{};
+    s.generation = generation;
+    s.probing = probing;
+    s.waitingForProbe = waiting;
 }
 
 QString SecretStore::filePath() { return secretsPath(); }

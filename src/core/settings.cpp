@@ -21,6 +21,7 @@ Settings Settings::defaults()
     s.openSubtitlesBase = QString::fromUtf8(build::kOpenSubtitlesBase);
     s.installerPublisher = QString::fromUtf8(build::kInstallerPublisher);
     s.version = QString::fromUtf8(build::kVersion);
+    s.buildNumber = QString::fromUtf8(build::kBuildNumber);
     s.webHostWww = QString::fromUtf8(build::kWebHostWww);
     if (s.webHostWww.isEmpty())
         s.webHostWww = QStringLiteral("www.") + s.webHost();

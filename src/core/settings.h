@@ -19,7 +19,8 @@ struct Settings {
     QString justWatchImageBase;
     QString openSubtitlesBase;
     QString installerPublisher;
-    QString version;
+    QString version;            // "0.1.0"
+    QString buildNumber;        // the build's number, "37"; compared with the backend's minimum
 
     QString webHost() const;    // host name of webOrigin, lower-cased
     QString restBase() const;   // webOrigin + "/wp-json/vexto/v1/"

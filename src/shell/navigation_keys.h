@@ -47,7 +47,8 @@ private:
     explicit NavegacionVexto(QObject *parent = nullptr);
     QPointer<QObject> m_raiz;
     QPointer<QObject> m_contenido;
-    QUrl m_paginaLogin{QStringLiteral("qrc:/qt/qml/Vexto/Shell/LoginVipScreen.qml")};
+    // The account module's sign-in screen; it installs the same address at start.
+    QUrl m_paginaLogin{QStringLiteral("qrc:/qt/qml/Vexto/Account/LoginVipScreen.qml")};
     QUrl m_puertaActualizacion;
 };
 

@@ -1,9 +1,9 @@
 #include "navigation_state.h"
 
-#include "clock.h"
-
 #include <QMetaObject>
 #include <QVariant>
+
+#include <utility>
 
 namespace vexto {
 
@@ -13,6 +13,12 @@ void MainNavigationState::setCatalogo(QObject *catalogo)
         return;
     m_catalogo = catalogo;
     Q_EMIT catalogoChanged();
+    // A section chosen before the catalogue existed is shown now, unless the
+    // user has gone elsewhere meanwhile (which dropped it).
+    if (m_catalogo && m_pendiente) {
+        const QString etiqueta = *std::exchange(m_pendiente, std::nullopt);
+        mostrarEnCatalogo(etiqueta);
+    }
 }
 
 QString MainNavigationState::seccionDeEtiqueta(const QString &etiqueta)
@@ -39,16 +45,22 @@ void MainNavigationState::setTab(int index, const QString &etiqueta)
 void MainNavigationState::seleccionarDesktop(const QString &etiqueta, int tabIndex)
 {
     Q_EMIT popContentToRoot();
+    m_pendiente.reset();
     if (tabIndex >= 0) {
         setTab(tabIndex, etiqueta);
         return;
     }
     setTab(0, etiqueta);
     if (!m_catalogo) {
-        // The catalogue is built lazily with its tab: try again after the next frame.
-        Timer::singleShot(16, this, [this, etiqueta] { seleccionarDesktop(etiqueta); });
+        // The catalogue is built lazily with its tab: shown when it is set.
+        m_pendiente = etiqueta;
         return;
     }
+    mostrarEnCatalogo(etiqueta);
+}
+
+void MainNavigationState::mostrarEnCatalogo(const QString &etiqueta)
+{
     if (etiqueta == QLatin1String("HOME"))
         QMetaObject::invokeMethod(m_catalogo, "mostrarInicio");
     else

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -44,10 +46,12 @@ Q_SIGNALS:
 
 private:
     void setTab(int index, const QString &etiqueta);
+    void mostrarEnCatalogo(const QString &etiqueta);
 
     int m_tabIndex = 0;
     QString m_selectedLabel = QStringLiteral("HOME");
     QPointer<QObject> m_catalogo;
+    std::optional<QString> m_pendiente;  // chosen before the catalogue existed
 };
 
 } // namespace vexto

@@ -55,12 +55,16 @@ FocusScope {
             pila.pop()
     }
 
-    // Escape closes what is open over the page before leaving it.
+    // Escape closes what is open over the page before leaving it. While an
+    // address is being validated it does nothing: the editor keeps the
+    // address until the answer comes.
     function atras() {
         if (dialogo.opened) {
             dialogo.reject()
             return true
         }
+        if (estado.validando)
+            return true
         if (estado.editorAbierto) {
             cerrarEditor()
             return true

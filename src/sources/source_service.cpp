@@ -322,23 +322,28 @@ QCoro::Task<> VextoSourceService::load(bool force)
     }
 }
 
-QCoro::Task<> VextoSourceService::writeCache(QString key)
+QCoro::Task<bool> VextoSourceService::writeCache(QString key)
 {
     Json lista = Json::array();
     for (const VextoUserSource &s : estado().actuales)
         lista.push_back(s.toJson());
     auto escritura = SecretStore::write(key, json::dump(lista));
-    if (!co_await std::move(escritura))
+    const bool ok = co_await std::move(escritura);
+    if (!ok)
         registrar(QStringLiteral("el almacén de secretos no guardó las fuentes"));
+    co_return ok;
 }
 
 QCoro::Task<> VextoSourceService::save()
 {
     const QString clave = storageKey();
     auto escritura = writeCache(clave);
-    co_await std::move(escritura);
+    const bool guardado = co_await std::move(escritura);
     estado().claveCargada = clave;
     clearPlaybackCaches();
+    if (!guardado)
+        throw VextoContentException(QStringLiteral("vexto_source_not_saved"),
+                                    QStringLiteral("No se pudo guardar la fuente en este equipo. Inténtalo nuevamente."));
 }
 
 QCoro::Task<Json> VextoSourceService::accountSourceRequest(QByteArray method, std::optional<QString> sourceUrl)
@@ -430,9 +435,17 @@ QCoro::Task<> VextoSourceService::saveSource(VextoUserSource source)
     auto carga = load();
     co_await std::move(carga);
     ocultarEnRegistro(source);
+    // What is shown stays what is stored: a save that fails leaves the
+    // previous source in place.
+    const QList<VextoUserSource> anteriores = estado().actuales;
     estado().actuales = {source};
-    auto guardado = save();
-    co_await std::move(guardado);
+    try {
+        auto guardado = save();
+        co_await std::move(guardado);
+    } catch (const VextoContentException &) {
+        estado().actuales = anteriores;
+        throw;
+    }
 }
 
 QCoro::Task<> VextoSourceService::deleteSource(QString id)

@@ -108,7 +108,8 @@ public:
     static QCoro::Task<QList<VextoUserSource>> listSources();
     // Reads the store again and fetches the account's registered source again.
     static QCoro::Task<QList<VextoUserSource>> refreshSources();
-    // Replaces the stored list by this one source.
+    // Replaces the stored list by this one source. Raises VextoContentException
+    // ("vexto_source_not_saved") and keeps the previous one when it cannot be stored.
     static QCoro::Task<> saveSource(VextoUserSource source);
     // Asks the backend to remove the account's source, then removes it here.
     // A refusal raises and leaves the local source in place.
@@ -153,7 +154,7 @@ public:
 private:
     static QCoro::Task<> load(bool force = false);
     static QCoro::Task<> save();
-    static QCoro::Task<> writeCache(QString key);
+    static QCoro::Task<bool> writeCache(QString key);  // false when the secret store refused
     static QString storageKey();
     static QCoro::Task<> syncAccountSource(QString key);
     static QCoro::Task<Json> accountSourceRequest(QByteArray method, std::optional<QString> sourceUrl = {});

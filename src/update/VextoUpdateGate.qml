@@ -58,17 +58,23 @@ FocusScope {
                 size: 64
                 color: Theme.accent
             }
+            // The backend's words are shown as they come: texts from data
+            // are never translated.
             Text {
+                objectName: "tituloActualizacion"
                 width: parent.width
                 texto: estado.title
+                traducir: false
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 font.pixelSize: 30
                 font.weight: Font.Bold
             }
             Text {
+                objectName: "mensajeActualizacion"
                 width: parent.width
                 texto: estado.message
+                traducir: false
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 font.pixelSize: 16

@@ -82,12 +82,11 @@ void VextoUpdateService::resetForTests()
 
 VextoRunningBuild VextoUpdateService::runningBuild()
 {
-    const QString full = Settings::current().version.trimmed();
-    const qsizetype plus = full.indexOf(QLatin1Char('+'));
+    const Settings &s = Settings::current();
     VextoRunningBuild b;
-    b.version = plus < 0 ? full : full.left(plus).trimmed();
+    b.version = s.version.trimmed();
     bool ok = false;
-    const int n = plus < 0 ? 0 : full.mid(plus + 1).trimmed().toInt(&ok);
+    const int n = s.buildNumber.trimmed().toInt(&ok);
     b.build = ok ? n : 1;
     return b;
 }
@@ -122,7 +121,8 @@ QCoro::Task<std::optional<VextoUpdateResult>> VextoUpdateService::checkMobileUpd
         const VextoRunningBuild running = runningBuild();
         QUrl url(Settings::current().restBase() + QStringLiteral("windows-update"));
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("channel"), kChannel);
+        const QString channel = Settings::current().channel;
+        query.addQueryItem(QStringLiteral("channel"), channel);
         url.setQuery(query);
 
         auto task = Http::get(url, {{"Accept", "application/json"}}, limites().check);
@@ -147,7 +147,7 @@ QCoro::Task<std::optional<VextoUpdateResult>> VextoUpdateService::checkMobileUpd
         VextoUpdateResult result;
         result.required = running.build < minimum;
         result.latestVersion = memberText(body, "latest_version").value_or(running.version).trimmed();
-        result.channel = kChannel;
+        result.channel = channel;
         result.title = memberText(body, "title").value_or(QString()).trimmed();
         if (result.title.isEmpty())
             result.title = kDefaultTitle;

@@ -36,7 +36,7 @@ private:
 // The installed program as the update check sees it.
 struct VextoRunningBuild {
     QString version;  // "0.1.0"
-    int build = 1;    // the number after "+" in the version setting; 1 when there is none
+    int build = 1;    // the build number setting; 1 when it is not a whole number
 };
 
 // Whether this build is still supported, and the download and start of the
@@ -44,7 +44,6 @@ struct VextoRunningBuild {
 class VextoUpdateService
 {
 public:
-    static inline const QString kChannel = QStringLiteral("direct");
     static inline const QString kInstallerName = QStringLiteral("Vexto-Dazir-Setup.exe");
 
     // Time limits in ms and the pause before the program ends; tests shorten them.
@@ -67,7 +66,7 @@ public:
     static Hooks &hooks();
     static void resetForTests();  // default limits and hooks
 
-    // Version and build from the version setting, e.g. "1.4.0+37" -> "1.4.0", 37.
+    // Version and build number from the build's settings.
     static VextoRunningBuild runningBuild();
 
     // None when the check fails in any way; never throws.

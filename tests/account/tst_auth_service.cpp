@@ -3,7 +3,9 @@
 // the answers the double never gives.
 #include "app_init.h"
 #include "auth_service.h"
+#include "clock.h"
 #include "demo_server.h"
+#include "fake_keychain.h"
 #include "json.h"
 #include "log.h"
 #include "loopback_server.h"
@@ -13,6 +15,7 @@
 #include "store.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -454,6 +457,77 @@ private Q_SLOTS:
             QCOMPARE(state["requests"].value("logout", 0), signedIn ? 1 : 0);
             QCOMPARE(state["sessions"].size(), size_t(0));   // the token was revoked
         }
+    }
+
+    // A keychain that cannot forget the token (refuses, or never answers)
+    // still leaves the user signed out at every later start; the removal is
+    // tried again then, and the next sign-in is restored as usual.
+    void signOutWhenKeychainCannotForget_data()
+    {
+        QTest::addColumn<int>("removes");
+        QTest::newRow("removal refused") << int(pruebas::FakeKeychain::Mode::Fail);
+        QTest::newRow("removal never answered") << int(pruebas::FakeKeychain::Mode::Silent);
+    }
+    void signOutWhenKeychainCannotForget()
+    {
+        QFETCH(int, removes);
+        auto keychain = std::make_shared<pruebas::FakeKeychain>();
+        SecretStore::useKeychainAt(keychain, m_dir->path());
+        storeSession(QStringLiteral("tok-kept"), QStringLiteral("ana@example.com"), QStringLiteral("Ana"));
+        QCOMPARE(keychain->entries[Auth::kClaveToken], QStringLiteral("tok-kept"));
+        keychain->removes.mode = pruebas::FakeKeychain::Mode(removes);
+        useNobody();
+
+        VirtualClock clock;
+        Clock::setInstance(&clock);
+        auto closing = pruebas::enCurso([]() -> QCoro::Task<bool> {
+            co_await Auth::cerrarSesion();
+            co_return true;
+        }());
+        QVERIFY(QTest::qWaitFor([&] {
+            clock.advance(500);
+            return closing->has_value();
+        }, 10000));
+        Clock::setInstance(nullptr);
+        QCOMPARE(keychain->entries.count(Auth::kClaveToken), size_t(1));  // the keychain kept it
+
+        // A new start, the keychain as it was.
+        keychain->removes.mode = pruebas::FakeKeychain::Mode::Answer;
+        SecretStore::useKeychainAt(keychain, m_dir->path());
+        QCOMPARE(QCoro::waitFor(Auth::restaurarSesion()), map({{"autenticado", false}}));
+        QVERIFY(!QCoro::waitFor(Auth::headersAutorizados()).contains(QStringLiteral("Authorization")));
+        QTRY_COMPARE(keychain->entries.count(Auth::kClaveToken), size_t(0));  // forgotten at last
+
+        QVERIFY(!signInDemo().isEmpty());
+        SecretStore::useKeychainAt(keychain, m_dir->path());
+        QCOMPARE(QCoro::waitFor(Auth::restaurarSesion()).value(QStringLiteral("autenticado")).toBool(), true);
+    }
+
+    // A keychain slow to answer at start never signs the user out: a late
+    // answer restores the session, and no answer at all leaves it in place
+    // for the next start.
+    void slowKeychainAtStartKeepsTheSession()
+    {
+        auto keychain = std::make_shared<pruebas::FakeKeychain>();
+        keychain->entries[Auth::kClaveToken] = QStringLiteral("tok-slow");
+        KeyValueStore::instance().setString(Auth::kClaveNombre, QStringLiteral("Ana"));
+        VirtualClock clock;
+        Clock::setInstance(&clock);
+        auto restoreIn = [&](int readDelayMs, pruebas::FakeKeychain::Mode mode) {
+            keychain->reads = {mode, readDelayMs};
+            SecretStore::useKeychainAt(keychain, m_dir->path());
+            auto r = pruebas::enCurso(Auth::restaurarSesion());
+            for (int t = 0; t < 30000 && !r->has_value(); t += 100)
+                clock.advance(100);
+            return r->value_or(QVariantMap{{"unfinished", true}});
+        };
+        QCOMPARE(restoreIn(5000, pruebas::FakeKeychain::Mode::Answer).value(QStringLiteral("autenticado")), true);
+        QCOMPARE(restoreIn(0, pruebas::FakeKeychain::Mode::Silent), map({{"autenticado", false}}));
+        QCOMPARE(keychain->entries[Auth::kClaveToken], QStringLiteral("tok-slow"));
+        QCOMPARE(stored(Auth::kClaveSesionCerrada), QStringLiteral("<absent>"));
+        QVERIFY(!QFile::exists(SecretStore::filePath()));
+        QCOMPARE(restoreIn(0, pruebas::FakeKeychain::Mode::Answer).value(QStringLiteral("autenticado")), true);
+        Clock::setInstance(nullptr);
     }
 
     // ---- device id ----------------------------------------------------------------

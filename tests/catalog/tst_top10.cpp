@@ -35,7 +35,11 @@ std::optional<Respuesta> servicios(const httplib::Request &req, bool seriesVacia
 {
     if (req.path == "/graphql") {
         const Json cuerpo = Json::parse(req.body, nullptr, false);
-        const bool show = cuerpo["variables"]["filter"]["objectType"] == "SHOW";
+        const Json tipo = cuerpo["variables"]["filter"]["objectType"];
+        // The service's own enumeration: anything else is a GraphQL error.
+        if (tipo != "MOVIE" && tipo != "SHOW")
+            return Respuesta{400, Json{{"errors", {{{"message", "invalid objectType " + tipo.dump()}}}}}.dump()};
+        const bool show = tipo == "SHOW";
         if (show && seriesVacias)
             return json200(grafico({}));
         return json200(grafico({arista(1, show ? "The Office" : "Amélie", "/poster/1/{profile}/a.{format}", 2001)}));

@@ -81,7 +81,9 @@ private Q_SLOTS:
         const QString r(QChar(0xFFFD));
         QTest::newRow("valid") << QByteArray("Am\xC3\xA9lie \xE6\x9D\xB1") << QString::fromUtf8("Am\xC3\xA9lie \xE6\x9D\xB1");
         QTest::newRow("astral") << QByteArray("\xF0\x9F\x98\x80!") << QString::fromUtf8("\xF0\x9F\x98\x80!");
-        QTest::newRow("BOM kept") << QByteArray("\xEF\xBB\xBF" "a") << QString(QChar(0xFEFF)) + QStringLiteral("a");
+        QTest::newRow("leading BOM dropped") << QByteArray("\xEF\xBB\xBF" "#EXTM3U") << QStringLiteral("#EXTM3U");
+        QTest::newRow("leading BOM dropped, bad bytes after") << QByteArray("\xEF\xBB\xBF" "a\x80") << QStringLiteral("a") + r;
+        QTest::newRow("inner BOM kept") << QByteArray("a\xEF\xBB\xBF") << QStringLiteral("a") + QChar(0xFEFF);
         QTest::newRow("latin-1 byte") << QByteArray("Am\xE9lie") << QStringLiteral("Am") + r + QStringLiteral("lie");
         QTest::newRow("lone continuation") << QByteArray("a\x80" "b") << QStringLiteral("a") + r + QStringLiteral("b");
         QTest::newRow("cut sequence is one error") << QByteArray("\xE6\x9Dx") << r + QStringLiteral("x");

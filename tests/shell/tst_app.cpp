@@ -2,6 +2,8 @@
 // and a second start only brings the first window forward.
 
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpSocket>
@@ -78,6 +80,51 @@ private slots:
         primera.waitForFinished(5000);
         salida += primera.readAllStandardError();
         QCOMPARE(salida.count("inicialización secundaria"), 1);
+    }
+
+    // On a real display: the title the system shows is exactly "Vexto Dazir",
+    // and the data live in one "vexto-dazir" folder, an earlier version's
+    // nested folder carried over with what it held.
+    void windowTitleAndDataFolder()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+            QSKIP("needs an X display and xwininfo");
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/Vexto Dazir/Vexto Dazir")));
+        QFile marca(data + QStringLiteral("/Vexto Dazir/Vexto Dazir/kept.txt"));
+        QVERIFY(marca.open(QIODevice::WriteOnly));
+        marca.write("kept");
+        marca.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess programa;
+        programa.setProcessEnvironment(env);
+        programa.start(TstApp::programa(), {});
+        QVERIFY2(programa.waitForStarted(10000), qPrintable(programa.errorString()));
+        QByteArray salida;
+        QVERIFY2(esperarLinea(programa, salida, "[VEXTO SPLASH] init", 20000), salida.constData());
+
+        QByteArray arbol;
+        QElapsedTimer t;
+        t.start();
+        while (!arbol.contains("\"Vexto Dazir\"") && t.elapsed() < 10000) {
+            QProcess xwininfo;
+            xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+            xwininfo.waitForFinished(5000);
+            arbol = xwininfo.readAllStandardOutput();
+        }
+        programa.kill();
+        programa.waitForFinished(5000);
+        QVERIFY2(arbol.contains("\"Vexto Dazir\": (\"vexto-dazir\""), arbol.constData());
+        QVERIFY(!arbol.contains("VEXTO DAZIR"));
+
+        QVERIFY(QFile::exists(data + QStringLiteral("/vexto-dazir/kept.txt")));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/Vexto Dazir")));
     }
 };
 

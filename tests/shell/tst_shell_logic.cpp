@@ -158,10 +158,25 @@ private slots:
         CatalogoFalso catalogo;
         m_clock->advance(16);
         estado.setCatalogo(&catalogo);
-        m_clock->advance(16);
         QCOMPARE(catalogo.pedidos, QStringList{QStringLiteral("SERIES")});
         m_clock->advance(1000);
         QCOMPARE(catalogo.pedidos.size(), 1);
+    }
+
+    // Choosing another tab before the catalogue exists drops the wait: the
+    // user is never pulled back to the catalogue's tab.
+    void otherTabCancelsTheWait()
+    {
+        MainNavigationState estado;
+        estado.seleccionarDesktop(QStringLiteral("MOVIES"));
+        estado.seleccionarDesktop(QStringLiteral("SEARCH"), 2);
+        CatalogoFalso catalogo;
+        m_clock->advance(1000);
+        estado.setCatalogo(&catalogo);
+        m_clock->advance(1000);
+        QCOMPARE(estado.tabIndex(), 2);
+        QCOMPARE(estado.selectedLabel(), QStringLiteral("SEARCH"));
+        QVERIFY(catalogo.pedidos.isEmpty());
     }
 
     void collapsedBelow1120()

@@ -4,9 +4,19 @@
 #include "alert.h"
 #include "language.h"
 #include "mis_fuentes_state.h"
+#include "fake_keychain.h"
 #include "servicio_falso.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
 
 using namespace vexto;
 using namespace vexto::pruebas;
@@ -111,6 +121,8 @@ private Q_SLOTS:
         QTest::newRow("refused") << 1 << "Esta fuente no está autorizada para este dispositivo.";
         QTest::newRow("too slow") << 2 << "La fuente tardó demasiado en responder. Inténtalo nuevamente.";
         QTest::newRow("no connection") << 3 << "No se pudo validar la fuente. Revisa la dirección.";
+        QTest::newRow("not stored on this computer")
+            << 4 << "No se pudo guardar la fuente en este equipo. Inténtalo nuevamente.";
     }
 
     void failedSavesKeepTheEditor()
@@ -126,8 +138,18 @@ private Q_SLOTS:
         else if (caso == 2) {
             VextoSourceService::limites().validacion = 150;
             m_servicio.servir(kManifiesto, {200, R"({"resources":["stream"]})", "application/json", 600});
-        } else {
+        } else if (caso == 3) {
             Settings::current().webOrigin = QStringLiteral("http://127.0.0.1:9");  // the backend is down
+        } else {
+            // The keychain holds the session but refuses to store, and the
+            // private file cannot be written either.
+            auto keychain = std::make_shared<FakeKeychain>();
+            keychain->entries[VextoAuthService::kClaveToken] = QString::fromLatin1(ServicioFalso::kToken);
+            keychain->writes.mode = FakeKeychain::Mode::Fail;
+            const QString blocker = m_entorno->directorio() + QStringLiteral("/not-a-folder");
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            SecretStore::useKeychainAt(keychain, blocker + QStringLiteral("/secrets"));
         }
         estado->setDireccion(direccion);
         esperar(estado->guardarTarea());
@@ -163,6 +185,54 @@ private Q_SLOTS:
         esperar(estado->eliminarTarea());
         QVERIFY(!estado->tieneFuente());
         QVERIFY(!estado->eliminando());
+    }
+
+    // The screen itself: Escape while an address is being validated neither
+    // closes the editor nor leaves the page; once the answer is in, it does.
+    void escapeWaitsForTheValidation()
+    {
+        m_servicio.servir(kManifiesto, {200, R"({"resources":["stream"]})", "application/json", 700});
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Vexto.Sources
+            StackView {
+                width: 1000; height: 700
+                initialItem: Item {}
+                Component.onCompleted: push("qrc:/qt/qml/Vexto/Sources/MisFuentesVextoScreen.qml", {}, StackView.Immediate)
+            })",
+                          QUrl(QStringLiteral("qrc:/test/Host.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QQuickWindow window;
+        auto *pila = qobject_cast<QQuickItem *>(root.get());
+        pila->setParentItem(window.contentItem());
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(pila->property("depth").toInt(), 2);
+        auto *pantalla = qvariant_cast<QQuickItem *>(pila->property("currentItem"));
+        auto *estado = qvariant_cast<MisFuentesState *>(pantalla->property("estado"));
+        QVERIFY(estado);
+        QTRY_VERIFY(!estado->cargando());
+
+        QVERIFY(QMetaObject::invokeMethod(pantalla, "abrirEditor", Q_ARG(QVariant, false)));
+        estado->setDireccion(web(kManifiesto));
+        QVERIFY(QMetaObject::invokeMethod(pantalla, "guardar"));
+        QVERIFY(estado->validando());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(estado->editorAbierto());
+        QCOMPARE(estado->direccion(), web(kManifiesto));
+        QCOMPARE(pila->property("depth").toInt(), 2);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!estado->validando(), 5000);
+        QVERIFY(estado->tieneFuente());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_COMPARE(pila->property("depth").toInt(), 1);
     }
 };
 

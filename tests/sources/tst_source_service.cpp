@@ -227,6 +227,10 @@ private Q_SLOTS:
         QTest::newRow("playlist, lower-case marker")
             << "/wp-json/vexto/v1/source/k1/tv.m3u" << 200 << QByteArray("  #extm3u\n#EXTINF:-1,Uno\nhttp://x/1.ts\n")
             << "web:/wp-json/vexto/v1/source/k1/tv.m3u" << "" << "" << "" << QStringList{"="} << "Live TV";
+        QTest::newRow("playlist with a byte-order mark and CRLF lines")
+            << "/wp-json/vexto/v1/source/k1/bom.m3u" << 200
+            << QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1,Uno\r\nhttp://x/1.ts\r\n")
+            << "web:/wp-json/vexto/v1/source/k1/bom.m3u" << "" << "" << "" << QStringList{"="} << "Live TV";
         QTest::newRow("live-TV list filtered and de-duplicated")
             << QString::fromStdString(kLista) << 200
             << dump({{"vexto_live_tv_sources",

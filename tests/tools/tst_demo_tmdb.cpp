@@ -542,7 +542,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::newRow("movies") << "MOVIE";
-        QTest::newRow("movies, the program's name") << "DAZIR";
         QTest::newRow("shows") << "SHOW";
     }
 
@@ -607,6 +606,16 @@ private Q_SLOTS:
         QCOMPARE(post("not json"), 400);
         QCOMPARE(post(R"({"operationName":"GetStreamingChartInfo"})"), 400);
         QCOMPARE(post(chartRequest("EPISODE").dump()), 400);
+        // Outside the service's object-type enumeration: a GraphQL error.
+        auto unknown = client(Listener::Charts).Post("/graphql", chartRequest("DAZIR").dump(), "application/json");
+        QVERIFY(unknown);
+        QCOMPARE(unknown->status, 400);
+        QVERIFY(Json::parse(unknown->body)["errors"][0]["message"].get<std::string>().find("ObjectType") != std::string::npos);
+        // Inside it but not a chart of titles: an empty chart.
+        auto seasons = client(Listener::Charts).Post("/graphql", chartRequest("SHOW_SEASON").dump(), "application/json");
+        QVERIFY(seasons);
+        QCOMPARE(seasons->status, 200);
+        QCOMPARE(Json::parse(seasons->body)["data"]["streamingCharts"]["edges"].size(), size_t(0));
 
         const Json failing = control(Listener::Charts, "/__demo/charts", Json{{"reset", true}, {"fail", true}});
         COMPARE_JSON(failing["fail"], true);

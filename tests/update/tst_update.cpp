@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "demo_server.h"
 #include "installer_signature.h"
+#include "language.h"
 #include "service_update.h"
 #include "settings.h"
 #include "update_gate.h"
@@ -115,7 +116,8 @@ private Q_SLOTS:
         Settings::current().webOrigin = QString::fromStdString(m_server.webOrigin());
         Settings::current().installerPublisher =
             QStringLiteral("CN=Vexto Dazir Demo Publisher;") + QString::fromStdString(demo::demoInstallerPublisher());
-        Settings::current().version = QStringLiteral("2.3.0+5");
+        Settings::current().version = QStringLiteral("2.3.0");
+        Settings::current().buildNumber = QStringLiteral("5");
         Service::resetForTests();
         Service::hooks().directory = m_dir.path();
         Service::hooks().startProcess = [this](const QString &path) {
@@ -158,19 +160,62 @@ private Q_SLOTS:
     void runningBuild_data()
     {
         QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("version");
         QTest::addColumn<int>("build");
-        QTest::newRow("version and build") << "1.4.0+37" << "1.4.0" << 37;
-        QTest::newRow("no build") << "0.1.0" << "0.1.0" << 1;
-        QTest::newRow("build not an integer") << "2.0.0+beta" << "2.0.0" << 1;
+        QTest::newRow("build number") << "37" << 37;
+        QTest::newRow("padded") << " 12 " << 12;
+        QTest::newRow("not an integer") << "beta" << 1;
+        QTest::newRow("empty") << "" << 1;
     }
     void runningBuild()
     {
         QFETCH(QString, setting);
-        Settings::current().version = setting;
+        Settings::current().buildNumber = setting;
         const VextoRunningBuild b = Service::runningBuild();
-        QTEST(b.version, "version");
+        QCOMPARE(b.version, QStringLiteral("2.3.0"));
         QTEST(b.build, "build");
+    }
+
+    // The build as configured: its number is a real one, the backend's
+    // minimum is compared with it, and a raised minimum that this build
+    // meets never locks it out.
+    void configuredBuild()
+    {
+        Settings::reset();
+        Settings::current().webOrigin = QString::fromStdString(m_server.webOrigin());
+        const Settings built = Settings::defaults();
+        bool ok = false;
+        const int number = built.buildNumber.toInt(&ok);
+        QVERIFY2(ok && number >= 1, qPrintable(built.buildNumber));
+        QCOMPARE(Service::runningBuild().build, number);
+        QVERIFY(!built.version.contains(QLatin1Char('+')));
+
+        // The double's default minimum accepts the default build.
+        Gate first;
+        waitChecked(first);
+        QVERIFY(first.mostrarApp());
+
+        backend({{"minSupportedBuild", number}});
+        Gate same;
+        waitChecked(same);
+        QVERIFY(same.mostrarApp());
+
+        backend({{"minSupportedBuild", number + 1}});
+        Gate above;
+        waitChecked(above);
+        QVERIFY(above.requerida());
+    }
+
+    // The check names the build's channel, and the result carries it.
+    void channelSetting()
+    {
+        Settings::current().channel = QStringLiteral("beta");
+        auto r = QCoro::waitFor(Service::checkMobileUpdate());
+        QVERIFY(r.has_value());
+        QCOMPARE(r->channel, QStringLiteral("beta"));
+        httplib::Client c(m_server.webOrigin());
+        auto state = c.Get("/__demo/backend");
+        QVERIFY(state);
+        QCOMPARE(Json::parse(state->body)["updateChannel"].get<std::string>(), std::string("beta"));
     }
 
     // Running build 5 against the backend's minimum.
@@ -464,7 +509,10 @@ private Q_SLOTS:
     void gateView()
     {
         QFETCH(int, minimum);
-        backend({{"minSupportedBuild", minimum}});
+        // Words that the translation table knows ("SERIE" reads "SERIES" in
+        // English) stay as the backend wrote them.
+        backend({{"minSupportedBuild", minimum}, {"updateTitle", "SERIE"}, {"updateMessage", "SERIE nueva"}});
+        IdiomaVexto::establecer(QStringLiteral("en"));
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
@@ -508,6 +556,11 @@ private Q_SLOTS:
         }
         QVERIFY(!app);
         QVERIFY(page->isVisible());
+        auto *title = root->findChild<QQuickItem *>(QStringLiteral("tituloActualizacion"));
+        auto *message = root->findChild<QQuickItem *>(QStringLiteral("mensajeActualizacion"));
+        QVERIFY(title && message);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("SERIE"));
+        QCOMPARE(message->property("text").toString(), QStringLiteral("SERIE nueva"));
         auto *button = root->findChild<QQuickItem *>(QStringLiteral("botonActualizar"));
         QVERIFY(button);
         QTRY_VERIFY(button->hasActiveFocus());

@@ -78,6 +78,7 @@ struct Backend {
     std::vector<PairCode> codes;
     std::map<std::string, Attempts> attempts;      // by lower-cased e-mail
     std::map<std::string, int> requests;           // by endpoint
+    std::string updateChannel;                     // "channel" of the last update check
 
     void reset()
     {
@@ -86,6 +87,7 @@ struct Backend {
         codes.clear();
         attempts.clear();
         requests.clear();
+        updateChannel.clear();
     }
 
     // A code past its lifetime expires, unless it was approved in time.
@@ -362,7 +364,11 @@ Json stateJson(Backend &b)
     Json requests = Json::object();
     for (const auto &[endpoint, n] : b.requests)
         requests[endpoint] = n;
-    return Json{{"config", config}, {"sessions", sessions}, {"codes", codes}, {"requests", requests}};
+    return Json{{"config", config},
+                {"sessions", sessions},
+                {"codes", codes},
+                {"requests", requests},
+                {"updateChannel", b.updateChannel}};
 }
 
 } // namespace
@@ -531,6 +537,7 @@ void addBackendRoutes(DemoServer &server)
         const std::string channel = req.get_param_value("channel");
         std::lock_guard lock(b->mutex);
         ++b->requests["windows-update"];
+        b->updateChannel = channel;
         if (channel.empty())
             return answerJson(res, 400, refusal("vexto_missing_channel", "The distribution channel is missing."));
         const Config &c = b->config;

@@ -41,7 +41,8 @@ std::optional<DemoSession> sessionForRequest(const DemoServer &server, const htt
 //    "minSupportedBuild": 1,      any JSON value, sent as it is
 //    "latestVersion": "0.1.0", "latestBuild": 1,
 //    "updateTitle": "...", "updateMessage": "...", "downloadUrl": "..."}
-// The state lists the sessions (account and device, never tokens), the codes
-// and how many requests each endpoint answered.
+// The state lists the sessions (account and device, never tokens), the codes,
+// how many requests each endpoint answered and the last update check's
+// "channel" ("updateChannel").
 
 } // namespace vexto::demo

@@ -3,16 +3,19 @@
 // of the catalogue, and the chart's poster images.
 //
 // POST /graphql with {"operationName": "GetStreamingChartInfo", "query": "...streamingCharts...",
-//   "variables": {"filter": {"objectType": "MOVIE" | "DAZIR" | "SHOW", ...}, "first": 10, ...}}
+//   "variables": {"filter": {"objectType": "MOVIE" | "SHOW", ...}, "first": 10, ...}}
 //   -> {"data": {"streamingCharts": {"edges": [{"streamingChartInfo": {"rank": 1},
 //        "node": {"__typename": "Movie"|"Show", "id": "tm40000101", "objectId": 40000101,
 //                 "objectType": "MOVIE"|"SHOW", "content": {"title", "posterUrl", "originalReleaseYear"}}}]}}}
-//   ("DAZIR" is the program's own name for movies.) The ten most popular titles with a
+//   The ten most popular titles with a
 //   release year, under their English titles, each findable by TMDB's English search, with
 //   the quirks a real chart has: the 7th edge has no rank (streamingChartInfo null), the
 //   9th a null posterUrl; in the movie chart the 4th year is one too late; in the show
 //   chart the 5th year is text, and series 3005 is named without its " (US)".
-//   Anything else -> 400 {"errors": [{"message"}]}.
+//   The other values of the service's object-type enumeration (SHOW_SEASON,
+//   SHOW_EPISODE, GENERIC_TITLE_LIST, ...) answer an empty chart; a value outside
+//   it is a GraphQL validation error, as on the real service. Anything else ->
+//   400 {"errors": [{"message"}]}.
 // GET /images/poster/<id>/<profile>/<slug>.<format> -> a drawn poster (JPEG whatever
 //   the format), <profile> "s<width>"; the id names the title: 40000000 + movie id,
 //   50000000 + series id.
@@ -170,13 +173,19 @@ void addChartRoutes(DemoServer &server)
         const Json variables = body.value("variables", Json());
         const Json filter = variables.is_object() ? variables.value("filter", Json()) : Json();
         const Json type = filter.is_object() ? filter.value("objectType", Json()) : Json();
-        const bool movies = type == "MOVIE" || type == "DAZIR";
-        if (!movies && type != "SHOW")
+        static const std::vector<std::string> kObjectTypes = {
+            "MOVIE", "SHOW", "SHOW_SEASON", "SHOW_EPISODE", "GENERIC_TITLE_LIST", "PERSON", "PROVIDER"};
+        if (!type.is_string()
+            || std::find(kObjectTypes.begin(), kObjectTypes.end(), type.get<std::string>()) == kObjectTypes.end())
             return answerGraphqlError(res, 400, "Variable \"$filter\" got invalid value " + type.dump()
-                                                    + " at \"filter.objectType\"");
+                                                    + " at \"filter.objectType\"; Value " + type.dump()
+                                                    + " does not exist in \"ObjectType\" enum.");
+        const bool movies = type == "MOVIE";
         size_t first = kChartSize;
         if (variables.contains("first") && variables["first"].is_number_integer())
             first = size_t(std::clamp<long long>(variables["first"].get<long long>(), 0, static_cast<long long>(kChartSize)));
+        if (!movies && type != "SHOW")
+            first = 0;
         answerJson(res, 200, chartJson(!movies, first));
     });
 

@@ -36,11 +36,14 @@
 //   -b.jpg (backdrop 16:9), /tv/<id>-p|-b.jpg, /tv/<id>-s<n>.jpg (season poster),
 //   /tv/<id>-s<n>e<m>.jpg (episode still 16:9), /person/<id>.jpg (photo 2:3);
 //   only paths the catalogue hands out, else 404.
-// Control: POST /__demo/tmdb {"reset": true} clears the counts; GET shows
-//   {"requests": {path: n}, "images": {"served": n, "drawn": n}}.
+// Control: POST /__demo/tmdb {"reset": true} clears the counts and the log; GET
+//   shows {"requests": {path: n}, "images": {"served": n, "drawn": n},
+//   "log": ["/3/movie/550?api_key=...&language=es-ES", ...]}: the last 1 000
+//   request targets under /3/ as they were sent (query order kept), oldest first.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,8 +73,11 @@ constexpr int kFloatIdAt = 4;  // where a list page sends its id as a float
 struct TmdbState {
     std::mutex mutex;
     std::map<std::string, int> requests;  // by path
+    std::deque<std::string> log;          // request targets, oldest first
     ImageCache images;
 };
+
+constexpr size_t kLogSize = 1000;
 
 // One list entry: a movie, a series or (in mixed lists) a person.
 struct Entry {
@@ -811,6 +817,9 @@ Handler keyed(const std::shared_ptr<TmdbState> &state, Handler route)
         {
             std::lock_guard lock(state->mutex);
             ++state->requests[req.path];
+            state->log.push_back(req.target);
+            if (state->log.size() > kLogSize)
+                state->log.pop_front();
         }
         if (req.get_param_value("api_key").empty())
             return answerTmdbError(res, 401, 7, "Invalid API key: You must be granted a valid key.");
@@ -966,18 +975,23 @@ void addTmdbRoutes(DemoServer &server)
             if (reset) {
                 std::lock_guard lock(state->mutex);
                 state->requests.clear();
+                state->log.clear();
                 state->images.resetCounts();
             }
         },
         [state] {
             Json requests = Json::object();
+            Json log = Json::array();
             {
                 std::lock_guard lock(state->mutex);
                 for (const auto &[path, n] : state->requests)
                     requests[path] = n;
+                for (const std::string &target : state->log)
+                    log.push_back(target);
             }
             return Json{{"requests", std::move(requests)},
-                        {"images", {{"served", state->images.served()}, {"drawn", state->images.drawn()}}}};
+                        {"images", {{"served", state->images.served()}, {"drawn", state->images.drawn()}}},
+                        {"log", std::move(log)}};
         });
 }
 
