@@ -959,6 +959,9 @@ QCoro::Task<bool> ReproductorProScreenState::cargarSubtitulos()
                 const QString direccion = json::textOfPresent(e, "url").value_or(QString());
                 if (direccion.isEmpty() || vistas.contains(direccion))
                     continue;
+                // Only what the engine would load is offered: http and https.
+                if (!MediaEngine::acceptRemoteUrl(direccion, nullptr, nullptr))
+                    continue;
                 vistas.insert(direccion);
                 QString idioma = json::textOfPresent(e, "lang").value_or(QString());
                 if (idioma.isEmpty())

@@ -575,6 +575,47 @@ private Q_SLOTS:
         QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek 0"));
     }
 
+    // The engine takes subtitles only from http and https: entries with any
+    // other address are never offered.
+    void subtitulosQueElMotorRechazaNoSeOfrecen_data()
+    {
+        QTest::addColumn<QString>("direccion");
+        QTest::newRow("archivo local") << "file:///etc/passwd";
+        QTest::newRow("archivo en mayúsculas") << "FILE:///etc/passwd";
+        QTest::newRow("ruta sin esquema") << "/home/vexto/es.srt";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/es.srt";
+        QTest::newRow("dispositivo de libav") << "av://lavfi:sine";
+        QTest::newRow("datos en línea") << "data:text/plain,1";
+        QTest::newRow("memoria") << "memory://1";
+        QTest::newRow("http sin servidor") << "http:///etc/passwd";
+    }
+    void subtitulosQueElMotorRechazaNoSeOfrecen()
+    {
+        QFETCH(QString, direccion);
+        test::LoopbackServer servidor;
+        servidor.http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        const std::string valida = "http://127.0.0.1:9/en.srt";
+        servidor.http().Get(R"(/subtitles/movie/(.+)\.json)", [&](const httplib::Request &, httplib::Response &res) {
+            nlohmann::json lista = nlohmann::json::array();
+            lista.push_back({{"url", direccion.toStdString()}, {"lang", "spa"}});
+            lista.push_back({{"url", valida}, {"lang", "eng"}});
+            lista.push_back({{"url", direccion.toStdString()}, {"lang", "fre"}});
+            res.set_content(nlohmann::json{{"subtitles", lista}}.dump(), "application/json");
+        });
+        QVERIFY(servidor.start());
+        Settings::current().openSubtitlesBase = servidor.url().toString();
+        Clock::setInstance(nullptr);
+
+        auto *e = crear(1);
+        e->mostrarSelectorSubtitulos();
+        QTRY_VERIFY(e->subtitulosCargados());
+        QTRY_VERIFY(!e->selectorSubtitulos().isEmpty());
+        QCOMPARE(e->subtitulosExternos().size(), 1);
+        QCOMPARE(e->subtitulosExternos().first().url, QString::fromStdString(valida));
+        QCOMPARE(e->selectorSubtitulos().size(), 2);
+        QCOMPARE(e->selectorSubtitulos().at(1).toMap().value("etiqueta").toString(), QStringLiteral("Inglés"));
+    }
+
     // External subtitles from a small addon on loopback: first six Spanish
     // ones checked, duplicates dropped, "none" turns them off once loaded.
     void subtitulosExternos()
