@@ -146,7 +146,11 @@ void ReproductorProScreenState::setVentana(QWindow *ventana)
 {
     if (m_ventana == ventana)
         return;
+    if (m_ventana)
+        disconnect(m_ventana, nullptr, this, nullptr);
     m_ventana = ventana;
+    if (m_ventana)
+        connect(m_ventana, &QWindow::visibilityChanged, this, &ReproductorProScreenState::alVisibilidadVentana);
     if (m_iniciado && m_ventana) {
         m_pantallaCompleta = m_ventana->visibility() == QWindow::FullScreen;
         Q_EMIT cambiado();
@@ -528,6 +532,18 @@ void ReproductorProScreenState::alCompletar()
         cerrarParaReproducirSiguiente();
 }
 
+void ReproductorProScreenState::alVisibilidadVentana(QWindow::Visibility visibilidad)
+{
+    // Desktop Qt never reports the application as hidden or suspended: there a
+    // minimised window is what sends the player to the background. It pauses
+    // the same way and does not resume by itself.
+    if (visibilidad != QWindow::Minimized || !m_iniciado)
+        return;
+    lanzar(guardarProgresoActual());
+    if (m_engine)
+        m_engine->pause();
+}
+
 void ReproductorProScreenState::alEstadoAplicacion(Qt::ApplicationState estado)
 {
     if (estado == Qt::ApplicationInactive || estado == Qt::ApplicationSuspended || estado == Qt::ApplicationHidden)
@@ -665,10 +681,17 @@ void ReproductorProScreenState::establecerPantallaCompleta(bool activa)
 {
     if (!m_ventana)
         return;
-    if (activa)
+    // Full screen replaces the window's state: leaving it goes back to what
+    // the window was, so a maximised window stays maximised.
+    if (activa) {
+        if (m_ventana->visibility() != QWindow::FullScreen)
+            m_maximizadaAntesDePantallaCompleta = m_ventana->windowStates().testFlag(Qt::WindowMaximized);
         m_ventana->showFullScreen();
-    else
+    } else if (m_maximizadaAntesDePantallaCompleta) {
+        m_ventana->showMaximized();
+    } else {
         m_ventana->showNormal();
+    }
 }
 
 void ReproductorProScreenState::alternarPantallaCompleta()

@@ -232,8 +232,8 @@ private:
     void programarOcultarIndicador();
     void iniciarSalidaDelReproductor();
     void cerrarParaReproducirSiguiente();
-    void salirDePantallaCompleta();
     void establecerPantallaCompleta(bool activa);
+    void alVisibilidadVentana(QWindow::Visibility visibilidad);
 
     QCoro::Task<> restaurarAudioPreferido(quint64 g);
     QCoro::Task<> restaurarSubtituloPreferido();
@@ -316,6 +316,7 @@ private:
     double m_volumen = 100.0;
     QString m_indicadorAjuste;
     bool m_pantallaCompleta = false;
+    bool m_maximizadaAntesDePantallaCompleta = false; // restored when full screen ends
 
     InhibidorSalvapantallas *m_inhibidor = nullptr;
 };

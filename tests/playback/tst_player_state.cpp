@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -614,6 +615,79 @@ private Q_SLOTS:
         QCOMPARE(e->subtitulosExternos().first().url, QString::fromStdString(valida));
         QCOMPARE(e->selectorSubtitulos().size(), 2);
         QCOMPARE(e->selectorSubtitulos().at(1).toMap().value("etiqueta").toString(), QStringLiteral("Inglés"));
+    }
+
+    // Minimising the window is how a desktop sends the player away: playback
+    // pauses and the progress is saved; other window states leave it playing.
+    void minimizarLaVentanaPausa_data()
+    {
+        QTest::addColumn<Qt::WindowState>("estadoVentana");
+        QTest::addColumn<bool>("pausa");
+        QTest::newRow("minimizada") << Qt::WindowMinimized << true;
+        QTest::newRow("maximizada") << Qt::WindowMaximized << false;
+        QTest::newRow("pantalla completa") << Qt::WindowFullScreen << false;
+    }
+    void minimizarLaVentanaPausa()
+    {
+        QFETCH(Qt::WindowState, estadoVentana);
+        QFETCH(bool, pausa);
+        QWindow ventana;
+        ventana.resize(640, 360);
+        ventana.show();
+        auto *e = crear(1);
+        e->setVentana(&ventana);
+        reproducir(0, 3000);
+        QVERIFY(e->reproduciendo());
+        motor()->clearCalls();
+
+        ventana.setWindowStates(estadoVentana);
+        girar();
+        QCOMPARE(motor()->calls().contains(QStringLiteral("pause")), pausa);
+        QCOMPARE(e->reproduciendo(), !pausa);
+        if (pausa)
+            QTRY_COMPARE(guardado(550), qint64(3000));
+
+        // Brought back, it stays as the viewer left it.
+        ventana.setWindowStates(Qt::WindowNoState);
+        girar();
+        QVERIFY(!motor()->calls().contains(QStringLiteral("play")));
+    }
+
+    // Leaving full screen gives the window back the state it had before: a
+    // maximised window stays maximised, whichever way full screen ends.
+    void alSalirDePantallaCompletaLaVentanaVuelveASuEstado_data()
+    {
+        QTest::addColumn<Qt::WindowState>("antes");
+        QTest::addColumn<QString>("salida");
+        for (const auto &[nombre, estado] : {std::pair{"maximizada", Qt::WindowMaximized}, std::pair{"normal", Qt::WindowNoState}}) {
+            for (const char *salida : {"botón", "Escape", "cerrar"})
+                QTest::addRow("%s, %s", nombre, salida) << estado << QString::fromUtf8(salida);
+        }
+    }
+    void alSalirDePantallaCompletaLaVentanaVuelveASuEstado()
+    {
+        QFETCH(Qt::WindowState, antes);
+        QFETCH(QString, salida);
+        QWindow ventana;
+        ventana.resize(640, 360);
+        ventana.show();
+        ventana.setWindowStates(antes);
+        auto *e = crear(1);
+        e->setVentana(&ventana);
+
+        e->alternarPantallaCompleta();
+        QVERIFY(e->pantallaCompleta());
+        QCOMPARE(ventana.windowStates(), Qt::WindowStates(Qt::WindowFullScreen));
+        if (salida == u"botón")
+            e->alternarPantallaCompleta();
+        else if (salida == u"Escape")
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        else
+            e->cerrarReproductor();
+        girar();
+        QVERIFY(!e->pantallaCompleta());
+        QCOMPARE(ventana.windowStates(), Qt::WindowStates(antes));
+        QCOMPARE(e->saliendo(), salida == u"cerrar");
     }
 
     // External subtitles from a small addon on loopback: first six Spanish
