@@ -11,7 +11,6 @@
 #include "settings.h"
 #include "time_format.h"
 #include "track_languages.h"
-#include "language.h"
 
 #include <QGuiApplication>
 #include <QSet>
@@ -706,6 +705,16 @@ void ReproductorProScreenState::alternarPantallaCompleta()
 
 bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
 {
+    // A track dialog is modal: the film hears nothing while it is open.
+    if (selectorAbierto()) {
+        if (tecla == Qt::Key_Escape) {
+            if (!m_selectorAudio.isEmpty())
+                elegirAudio(-1);
+            if (!m_selectorSubtitulos.isEmpty())
+                elegirSubtitulo(-1);
+        }
+        return true;
+    }
     if (!m_listo)
         return false;
     switch (tecla) {
@@ -900,7 +909,7 @@ void ReproductorProScreenState::mostrarSelectorAudio()
     for (const MediaTrack &pista : m_pistasSelector) {
         const bool marcado = guardado && !guardado->isEmpty() && normalizarCodigoIdioma(pista.language) == *guardado;
         m_selectorAudio.append(QVariantMap{
-            {QStringLiteral("etiqueta"), traducirTextoVexto(QStringLiteral("Audio")) + QStringLiteral(": ") + nombreIdioma(pista.language)},
+            {QStringLiteral("etiqueta"), QStringLiteral("Audio: ") + nombreIdioma(pista.language)},
             {QStringLiteral("marcado"), marcado},
         });
     }
@@ -1058,7 +1067,7 @@ QCoro::Task<> ReproductorProScreenState::abrirSelectorSubtitulos()
     if (!self || m_subtitulosExternos.isEmpty())
         co_return;
     m_opcionesSubtitulos = {std::nullopt};
-    m_selectorSubtitulos = {QVariantMap{{QStringLiteral("etiqueta"), traducirTextoVexto(QStringLiteral("Desactivar subtítulos"))},
+    m_selectorSubtitulos = {QVariantMap{{QStringLiteral("etiqueta"), QStringLiteral("Desactivar subtítulos")},
                                         {QStringLiteral("marcado"), false}}};
     for (const SubtituloExterno &pista : m_subtitulosExternos) {
         m_opcionesSubtitulos.append(pista);

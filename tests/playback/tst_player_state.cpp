@@ -576,6 +576,54 @@ private Q_SLOTS:
         QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek 0"));
     }
 
+    // A track dialog is modal: while it is open no key acts on the film, and
+    // Escape closes the dialog, not the player.
+    void unDialogoAbiertoSeQuedaConLasTeclas_data()
+    {
+        QTest::addColumn<bool>("deAudio");
+        QTest::newRow("audio") << true;
+        QTest::newRow("subtítulos") << false;
+    }
+    void unDialogoAbiertoSeQuedaConLasTeclas()
+    {
+        QFETCH(bool, deAudio);
+        test::LoopbackServer servidor;
+        servidor.http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        servidor.http().Get(R"(/subtitles/movie/(.+)\.json)", [&](const httplib::Request &, httplib::Response &res) {
+            const nlohmann::json lista = nlohmann::json::array({{{"url", "http://127.0.0.1:9/en.srt"}, {"lang", "eng"}}});
+            res.set_content(nlohmann::json{{"subtitles", lista}}.dump(), "application/json");
+        });
+        QVERIFY(servidor.start());
+        Settings::current().openSubtitlesBase = servidor.url().toString();
+        Clock::setInstance(nullptr); // real sockets: real time
+
+        auto *e = crear(1);
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}, {2, {}, QStringLiteral("eng")}});
+        if (deAudio)
+            e->mostrarSelectorAudio();
+        else
+            e->mostrarSelectorSubtitulos();
+        QTRY_VERIFY(e->selectorAbierto());
+        motor()->clearCalls();
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        for (int tecla : {Qt::Key_Space, Qt::Key_M, Qt::Key_F, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+            QVERIFY(e->manejarTeclaReproductor(tecla));
+        QVERIFY(motor()->calls().isEmpty());
+        QCOMPARE(e->volumen(), 100.0);
+        QVERIFY(e->selectorAbierto());
+
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        QVERIFY(!e->selectorAbierto());
+        QCOMPARE(cerrar.count(), 0);
+        QVERIFY(!e->saliendo());
+        girar();
+        QVERIFY(motor()->calls().isEmpty()); // dismissed: nothing chosen
+
+        // Closed, the keys reach the film again.
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_M));
+        QCOMPARE(e->volumen(), 0.0);
+    }
+
     // The engine takes subtitles only from http and https: entries with any
     // other address are never offered.
     void subtitulosQueElMotorRechazaNoSeOfrecen_data()
