@@ -135,9 +135,10 @@ void FakeMediaEngine::startSetProperty(const QString &name, const QString &value
                                                     : MediaResult::success());
 }
 
-void FakeMediaEngine::startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done)
+void FakeMediaEngine::startAddSubtitle(const SubtitleFile &file, Pending done)
 {
-    m_calls.append(QStringLiteral("sub-add %1 %2 %3").arg(url, title, language));
+    m_calls.append(QStringLiteral("sub-add %1 %2 %3").arg(file.url, file.title, file.language));
+    m_subtitles.append(file);
     settle(done, m_subtitleFails ? MediaResult::failure(QStringLiteral("subtitle not loaded")) : MediaResult::success());
 }
 

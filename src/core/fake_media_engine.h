@@ -46,9 +46,11 @@ public:
     void setStopHolds(bool holds) { m_stopHolds = holds; } // stop() then waits for finishStop()
 
     // What was asked: "open <target>", "play", "pause", "stop", "volume <n>",
-    // "seek <ms>", "set <name> <value>", "sub-add <url> <title> <language>".
-    // Refused sources never reach the engine and are not recorded.
+    // "seek <ms>", "set <name> <value>", "sub-add <url> <title> <language>"
+    // (the address the file was fetched from). Refused sources never reach
+    // the engine and are not recorded.
     QStringList calls() const { return m_calls; }
+    QList<SubtitleFile> addedSubtitles() const { return m_subtitles; }
     QList<MediaSource> openedSources() const { return m_sources; }
     void clearCalls() { m_calls.clear(); }
 
@@ -87,7 +89,7 @@ protected:
     void startOpen(const MediaSource &source, Pending done) override;
     void startStop(Pending done) override;
     void startSetProperty(const QString &name, const QString &value, Pending done) override;
-    void startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done) override;
+    void startAddSubtitle(const SubtitleFile &file, Pending done) override;
 
 private:
     OpenBehaviour m_behaviour = OpenBehaviour::Succeed;
@@ -95,6 +97,7 @@ private:
     bool m_stopHolds = false;
     QStringList m_calls;
     QList<MediaSource> m_sources;
+    QList<SubtitleFile> m_subtitles;
     Pending m_open;
     Pending m_stop;
     bool m_autoplay = true;

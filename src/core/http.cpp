@@ -257,6 +257,24 @@ QCoro::Task<HttpResponse> Http::run(HttpRequest req, QIODevice *sink,
         QObject::connect(req.abortWith.data(), &QObject::destroyed, guard.get(), [reply] { reply->abort(); });
     }
 
+    bool tooLarge = false;
+    if (!sink && req.maxBodyBytes > 0) {
+        // The announced length settles it at once; a body without one is
+        // measured as it arrives.
+        const auto checkSize = [&tooLarge, reply, limit = req.maxBodyBytes] {
+            if (tooLarge)
+                return;
+            bool known = false;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if ((known && announced > limit) || reply->bytesAvailable() > limit) {
+                tooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, guard.get(), checkSize);
+        QObject::connect(reply, &QNetworkReply::readyRead, guard.get(), checkSize);
+    }
+
     QByteArray errorBody;   // a non-2xx answer of a download stays in the response
     qint64 received = 0;
     const auto drain = [&] {
@@ -303,12 +321,15 @@ QCoro::Task<HttpResponse> Http::run(HttpRequest req, QIODevice *sink,
     if (sink) {
         drain();    // bytes that arrived together with the end of the transfer
         out.body = errorBody;
-    } else {
+    } else if (!tooLarge) {
         out.body = reply->isOpen() ? reply->readAll() : QByteArray();
     }
 
     const QNetworkReply::NetworkError err = reply->error();
-    if (writeFailed) {
+    if (tooLarge) {
+        out.error = HttpError::Network;
+        out.errorString = QStringLiteral("The answer is larger than %1 bytes").arg(req.maxBodyBytes);
+    } else if (writeFailed) {
         out.error = HttpError::Network;
         out.errorString = QStringLiteral("Could not write the download: ") + writeError;
     } else if (timedOut) {

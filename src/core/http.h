@@ -29,6 +29,9 @@ struct HttpRequest
     // When set, the request is aborted (HttpError::Canceled) as soon as this
     // object is destroyed: ties a request to the screen that wants the answer.
     QPointer<QObject> abortWith;
+    // > 0: a body longer than this is not read; the request ends as soon as
+    // that is known (error Network), so a host cannot fill the memory.
+    qint64 maxBodyBytes = 0;
 };
 
 enum class HttpError {

@@ -1,10 +1,12 @@
 #include "media_engine.h"
 
 #include "clock.h"
+#include "http.h"
 #include "mpv_engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
@@ -225,8 +227,35 @@ QCoro::Task<MediaResult> MediaEngine::addSubtitle(QString url, QString title, QS
     QString target, error;
     if (!acceptRemoteUrl(url, &target, &error))
         co_return MediaResult::failure(error);
-    Pending pending = makePending(timeoutMs, QStringLiteral("loading the subtitle timed out"));
-    startAddSubtitle(target, withoutLineBreaks(title), withoutLineBreaks(language).trimmed(), pending);
+    const QString timedOut = QStringLiteral("loading the subtitle timed out");
+
+    // Fetched here rather than by the engine, whose requests all carry the
+    // stream's headers. Aborted when the engine goes.
+    QPointer<MediaEngine> self(this);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    HttpRequest request;
+    request.url = QUrl(target);
+    request.timeoutMs = timeoutMs;
+    request.abortWith = this;
+    request.maxBodyBytes = kMaxSubtitleBytes;
+    auto download = Http::send(std::move(request));
+    const HttpResponse response = co_await std::move(download);
+    if (!self)
+        co_return MediaResult::failure(QStringLiteral("media engine disposed"));
+    if (response.error == HttpError::Timeout)
+        co_return MediaResult::failure(timedOut);
+    if (response.error != HttpError::None)
+        co_return MediaResult::failure(QStringLiteral("the subtitle could not be downloaded: %1").arg(response.errorString));
+    if (!response.ok())
+        co_return MediaResult::failure(QStringLiteral("the subtitle could not be downloaded: status %1").arg(response.status));
+    if (response.body.isEmpty())
+        co_return MediaResult::failure(QStringLiteral("the subtitle file is empty"));
+
+    const int left = timeoutMs > 0 ? int(qMax<qint64>(1, timeoutMs - elapsed.elapsed())) : 0;
+    Pending pending = makePending(left, timedOut);
+    startAddSubtitle(SubtitleFile{target, response.body, withoutLineBreaks(title), withoutLineBreaks(language).trimmed()},
+                     pending);
     detail::MediaPendingAwaiter added(pending);
     co_return co_await added;
 }

@@ -52,6 +52,17 @@ struct MediaSource {
     bool autoplay = true;     // false: loaded paused
 };
 
+// An external subtitle as an engine receives it: the file itself, already
+// fetched by the program. Engines never fetch subtitles: whatever an engine
+// requests carries the stream's headers (an addon's tokens, say), and those
+// must not reach a subtitle host.
+struct SubtitleFile {
+    QString url;      // where it was fetched from (http or https), never fetched again
+    QByteArray data;  // the whole file, as the host sent it
+    QString title;
+    QString language;
+};
+
 namespace detail {
 struct TimerDeleter {
     void operator()(Timer *timer) const;
@@ -111,7 +122,8 @@ public:
     // accepted, anything else fails without reaching the engine. Resolves when
     // the media is open (ok), or fails: refused, loading failed, replaced by a
     // later open, stopped, engine disposed, or timeoutMs (> 0) elapsed. A
-    // time-out does not cancel the load. headers go with every HTTP request.
+    // time-out does not cancel the load. headers go with every request for
+    // the stream, and with nothing else (subtitles are fetched without them).
     QCoro::Task<MediaResult> open(QString url, bool autoplay, MediaHeaders headers = {}, int timeoutMs = 0);
 
     // Opens one of the program's own files: an existing regular file, a
@@ -137,9 +149,12 @@ public:
 
     // Selects one of audioTracks() by its id.
     QCoro::Task<MediaResult> selectAudioTrack(qint64 id, int timeoutMs = 3000);
-    // Loads a subtitle file from an http(s) address and shows it; anything
-    // else is refused before it reaches the engine.
+    // Shows the subtitle file at an http(s) address; anything else is refused
+    // before any request. The file is fetched by the program's HTTP client,
+    // without the stream's headers and up to kMaxSubtitleBytes, and the engine
+    // is handed its bytes. timeoutMs (> 0) covers the download and the load.
     QCoro::Task<MediaResult> addSubtitle(QString url, QString title, QString language, int timeoutMs = 10000);
+    static constexpr qint64 kMaxSubtitleBytes = 8 * 1024 * 1024;
     // Shows no subtitles.
     QCoro::Task<MediaResult> disableSubtitles(int timeoutMs = 3000);
 
@@ -178,8 +193,8 @@ protected:
     virtual void startStop(Pending done) = 0;
     // Applies a property (name already checked); settles done with the outcome.
     virtual void startSetProperty(const QString &name, const QString &value, Pending done) = 0;
-    // Loads and selects an external subtitle (url already checked).
-    virtual void startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done) = 0;
+    // Loads and selects an external subtitle from its bytes; no request is made.
+    virtual void startAddSubtitle(const SubtitleFile &file, Pending done) = 0;
 
     // A pending operation; timeoutMs > 0 fails it with timeoutError then.
     static Pending makePending(int timeoutMs, const QString &timeoutError);

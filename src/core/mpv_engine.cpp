@@ -300,13 +300,18 @@ void MpvEngine::startSetProperty(const QString &name, const QString &value, Pend
     m_requests.emplace(id, std::move(done));
 }
 
-void MpvEngine::startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done)
+void MpvEngine::startAddSubtitle(const SubtitleFile &file, Pending done)
 {
     if (!m_core) {
         settle(done, MediaResult::failure(QStringLiteral("media engine not available")));
         return;
     }
-    const std::vector<QByteArray> args = {"sub-add", url.toUtf8(), "select", title.toUtf8(), language.toUtf8()};
+    // libmpv reads the file out of the address itself, so it makes no request
+    // for it. Command arguments end at a NUL byte: such files (UTF-16) go
+    // hex-encoded, the others as they are.
+    const QByteArray source = file.data.contains('\0') ? QByteArrayLiteral("hex://") + file.data.toHex()
+                                                         : QByteArrayLiteral("memory://") + file.data;
+    const std::vector<QByteArray> args = {"sub-add", source, "select", file.title.toUtf8(), file.language.toUtf8()};
     StringListNode command(args);
     const quint64 id = nextRequestId();
     if (const int rc = mpv_command_node_async(m_core->handle(), id, &command.node); rc < 0) {
@@ -370,7 +375,9 @@ void MpvEngine::sendQueuedOpen()
         return;
     mpv_handle *h = m_core->handle();
 
-    // One list item per header: a value with commas stays whole.
+    // One list item per header: a value with commas stays whole. The setting
+    // covers every request of the instance, which are the stream's only:
+    // subtitles reach libmpv as bytes, never as addresses.
     std::vector<QByteArray> headerLines;
     for (const auto &[name, value] : queued.source.headers)
         headerLines.push_back((name + QStringLiteral(": ") + value).toUtf8());

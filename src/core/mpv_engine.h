@@ -102,7 +102,7 @@ protected:
     void startOpen(const MediaSource &source, Pending done) override;
     void startStop(Pending done) override;
     void startSetProperty(const QString &name, const QString &value, Pending done) override;
-    void startAddSubtitle(const QString &url, const QString &title, const QString &language, Pending done) override;
+    void startAddSubtitle(const SubtitleFile &file, Pending done) override;
 
 private:
     friend class detail::MpvCore;

@@ -366,16 +366,29 @@ FocusScope {
         }
     }
 
-    // Track selectors: a modal list over a dark backdrop.
-    Rectangle {
+    // Track selectors: a modal list over a dark backdrop. While it is open it
+    // has the keyboard: arrows move through the rows, Enter or Space picks
+    // one, Escape closes it, and no key reaches the film underneath.
+    FocusScope {
         id: selector
         objectName: "selectorPistas"
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.6)
         readonly property bool deAudio: estado.selectorAudio.length > 0
         readonly property var filas: deAudio ? estado.selectorAudio : estado.selectorSubtitulos
         visible: filas.length > 0
-        onVisibleChanged: if (!visible) root.forceActiveFocus()
+        onVisibleChanged: {
+            if (visible) {
+                let marcada = 0
+                for (let i = 0; i < filas.length; ++i)
+                    if (filas[i].marcado)
+                        marcada = i
+                lista.currentIndex = marcada
+                lista.forceActiveFocus()
+            } else {
+                selector.focus = false
+                root.forceActiveFocus()
+            }
+        }
 
         function elegir(indice) {
             if (deAudio)
@@ -384,8 +397,29 @@ FocusScope {
                 estado.elegirSubtitulo(indice)
         }
 
+        Keys.onPressed: (evento) => {
+            switch (evento.key) {
+            case Qt.Key_Escape:
+                selector.elegir(-1)
+                break
+            case Qt.Key_Return:
+            case Qt.Key_Enter:
+            case Qt.Key_Space:
+                selector.elegir(lista.currentIndex)
+                break
+            case Qt.Key_Up:
+                lista.decrementCurrentIndex()
+                break
+            case Qt.Key_Down:
+                lista.incrementCurrentIndex()
+                break
+            }
+            evento.accepted = true
+        }
+        Keys.onReleased: (evento) => { evento.accepted = true }
+
+        Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.6) }
         MouseArea { anchors.fill: parent; onClicked: selector.elegir(-1) }
-        Keys.onEscapePressed: selector.elegir(-1)
 
         Rectangle {
             anchors.centerIn: parent
@@ -425,20 +459,25 @@ FocusScope {
                 clip: true
                 model: selector.filas
                 delegate: Rectangle {
+                    id: filaPista
                     required property var modelData
                     required property int index
+                    readonly property bool actual: ListView.isCurrentItem
                     width: ListView.view.width
                     height: 48
                     radius: Theme.radiusSmall
-                    color: modelData.marcado ? Theme.accentSoft : (fila.containsMouse ? Theme.cardRaised : "transparent")
-                    border.color: modelData.marcado ? Theme.accentBorder : "transparent"
+                    color: modelData.marcado ? Theme.accentSoft
+                                             : (fila.containsMouse || actual ? Theme.cardRaised : "transparent")
+                    border.color: actual ? Theme.accent : (modelData.marcado ? Theme.accentBorder : "transparent")
+                    // Language names and "Audio: …" are translated here, so the
+                    // rows follow the interface language.
                     Text {
+                        objectName: "etiquetaPista"
                         anchors.left: parent.left
                         anchors.leftMargin: 14
                         anchors.right: marca.left
                         anchors.verticalCenter: parent.verticalCenter
-                        texto: modelData.etiqueta
-                        traducir: false
+                        texto: filaPista.modelData.etiqueta
                         elide: Text.ElideRight
                         font.pixelSize: 15
                     }

@@ -11,7 +11,6 @@
 #include "settings.h"
 #include "time_format.h"
 #include "track_languages.h"
-#include "language.h"
 
 #include <QGuiApplication>
 #include <QSet>
@@ -146,7 +145,11 @@ void ReproductorProScreenState::setVentana(QWindow *ventana)
 {
     if (m_ventana == ventana)
         return;
+    if (m_ventana)
+        disconnect(m_ventana, nullptr, this, nullptr);
     m_ventana = ventana;
+    if (m_ventana)
+        connect(m_ventana, &QWindow::visibilityChanged, this, &ReproductorProScreenState::alVisibilidadVentana);
     if (m_iniciado && m_ventana) {
         m_pantallaCompleta = m_ventana->visibility() == QWindow::FullScreen;
         Q_EMIT cambiado();
@@ -528,6 +531,18 @@ void ReproductorProScreenState::alCompletar()
         cerrarParaReproducirSiguiente();
 }
 
+void ReproductorProScreenState::alVisibilidadVentana(QWindow::Visibility visibilidad)
+{
+    // Desktop Qt never reports the application as hidden or suspended: there a
+    // minimised window is what sends the player to the background. It pauses
+    // the same way and does not resume by itself.
+    if (visibilidad != QWindow::Minimized || !m_iniciado)
+        return;
+    lanzar(guardarProgresoActual());
+    if (m_engine)
+        m_engine->pause();
+}
+
 void ReproductorProScreenState::alEstadoAplicacion(Qt::ApplicationState estado)
 {
     if (estado == Qt::ApplicationInactive || estado == Qt::ApplicationSuspended || estado == Qt::ApplicationHidden)
@@ -665,10 +680,17 @@ void ReproductorProScreenState::establecerPantallaCompleta(bool activa)
 {
     if (!m_ventana)
         return;
-    if (activa)
+    // Full screen replaces the window's state: leaving it goes back to what
+    // the window was, so a maximised window stays maximised.
+    if (activa) {
+        if (m_ventana->visibility() != QWindow::FullScreen)
+            m_maximizadaAntesDePantallaCompleta = m_ventana->windowStates().testFlag(Qt::WindowMaximized);
         m_ventana->showFullScreen();
-    else
+    } else if (m_maximizadaAntesDePantallaCompleta) {
+        m_ventana->showMaximized();
+    } else {
         m_ventana->showNormal();
+    }
 }
 
 void ReproductorProScreenState::alternarPantallaCompleta()
@@ -683,6 +705,16 @@ void ReproductorProScreenState::alternarPantallaCompleta()
 
 bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
 {
+    // A track dialog is modal: the film hears nothing while it is open.
+    if (selectorAbierto()) {
+        if (tecla == Qt::Key_Escape) {
+            if (!m_selectorAudio.isEmpty())
+                elegirAudio(-1);
+            if (!m_selectorSubtitulos.isEmpty())
+                elegirSubtitulo(-1);
+        }
+        return true;
+    }
     if (!m_listo)
         return false;
     switch (tecla) {
@@ -877,7 +909,7 @@ void ReproductorProScreenState::mostrarSelectorAudio()
     for (const MediaTrack &pista : m_pistasSelector) {
         const bool marcado = guardado && !guardado->isEmpty() && normalizarCodigoIdioma(pista.language) == *guardado;
         m_selectorAudio.append(QVariantMap{
-            {QStringLiteral("etiqueta"), traducirTextoVexto(QStringLiteral("Audio")) + QStringLiteral(": ") + nombreIdioma(pista.language)},
+            {QStringLiteral("etiqueta"), QStringLiteral("Audio: ") + nombreIdioma(pista.language)},
             {QStringLiteral("marcado"), marcado},
         });
     }
@@ -959,6 +991,9 @@ QCoro::Task<bool> ReproductorProScreenState::cargarSubtitulos()
                 const QString direccion = json::textOfPresent(e, "url").value_or(QString());
                 if (direccion.isEmpty() || vistas.contains(direccion))
                     continue;
+                // Only what the engine would load is offered: http and https.
+                if (!MediaEngine::acceptRemoteUrl(direccion, nullptr, nullptr))
+                    continue;
                 vistas.insert(direccion);
                 QString idioma = json::textOfPresent(e, "lang").value_or(QString());
                 if (idioma.isEmpty())
@@ -1032,7 +1067,7 @@ QCoro::Task<> ReproductorProScreenState::abrirSelectorSubtitulos()
     if (!self || m_subtitulosExternos.isEmpty())
         co_return;
     m_opcionesSubtitulos = {std::nullopt};
-    m_selectorSubtitulos = {QVariantMap{{QStringLiteral("etiqueta"), traducirTextoVexto(QStringLiteral("Desactivar subtítulos"))},
+    m_selectorSubtitulos = {QVariantMap{{QStringLiteral("etiqueta"), QStringLiteral("Desactivar subtítulos")},
                                         {QStringLiteral("marcado"), false}}};
     for (const SubtituloExterno &pista : m_subtitulosExternos) {
         m_opcionesSubtitulos.append(pista);

@@ -114,7 +114,8 @@ public:
     Q_INVOKABLE void alternarSilencio();
     Q_INVOKABLE void alternarPantallaCompleta();
 
-    // Keyboard: true when the key was handled.
+    // Keyboard: true when the key was handled. While a track dialog is open
+    // every key is taken and none reaches the film; Escape closes the dialog.
     Q_INVOKABLE bool manejarTeclaReproductor(int tecla);
 
     // Pinch on the picture.
@@ -127,7 +128,8 @@ public:
     Q_INVOKABLE void terminarAjustePantalla(int puntero);
 
     // Track selectors. The dialogs show selectorAudio / selectorSubtitulos;
-    // elegir* with the row index, or -1 when the dialog is dismissed.
+    // elegir* with the row index, or -1 when the dialog is dismissed. Row
+    // labels are the Spanish source texts, translated where they are shown.
     Q_INVOKABLE void mostrarSelectorAudio();
     Q_INVOKABLE void elegirAudio(int indice);
     Q_INVOKABLE void mostrarSelectorSubtitulos();
@@ -174,6 +176,7 @@ public:
     std::optional<SubtituloExterno> subtituloElegido() const { return m_subtituloElegido; }
     QVariantList selectorAudio() const { return m_selectorAudio; }
     QVariantList selectorSubtitulos() const { return m_selectorSubtitulos; }
+    bool selectorAbierto() const { return !m_selectorAudio.isEmpty() || !m_selectorSubtitulos.isEmpty(); }
 
     QString titulo() const { return m_titulo; }
     void setTitulo(const QString &titulo);
@@ -232,8 +235,8 @@ private:
     void programarOcultarIndicador();
     void iniciarSalidaDelReproductor();
     void cerrarParaReproducirSiguiente();
-    void salirDePantallaCompleta();
     void establecerPantallaCompleta(bool activa);
+    void alVisibilidadVentana(QWindow::Visibility visibilidad);
 
     QCoro::Task<> restaurarAudioPreferido(quint64 g);
     QCoro::Task<> restaurarSubtituloPreferido();
@@ -316,6 +319,7 @@ private:
     double m_volumen = 100.0;
     QString m_indicadorAjuste;
     bool m_pantallaCompleta = false;
+    bool m_maximizadaAntesDePantallaCompleta = false; // restored when full screen ends
 
     InhibidorSalvapantallas *m_inhibidor = nullptr;
 };

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void range();
     void download();
     void downloadOfErrorKeepsSinkEmpty();
+    void bodyLimit_data();
+    void bodyLimit();
     void redirects_data();
     void redirects();
     void tlsErrorIsNeverIgnored();
@@ -147,6 +149,17 @@ void TstHttp::initTestCase()
     s.Get("/text", [this](const httplib::Request &, httplib::Response &res) {
         std::lock_guard g(m_textLock);
         res.set_content(m_textBody, m_textType.c_str());
+    });
+    // 640 KB in chunks, without a Content-Length.
+    s.Get("/chunked", [](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink &sink) {
+            if (offset >= 640 * 1024) {
+                sink.done();
+                return true;
+            }
+            const std::string chunk(64 * 1024, 'x');
+            return sink.write(chunk.data(), chunk.size());
+        });
     });
     s.Get("/redirect/same", [](const httplib::Request &, httplib::Response &res) {
         res.set_redirect("/echo");
@@ -410,6 +423,41 @@ void TstHttp::downloadOfErrorKeepsSinkEmpty()
     QCOMPARE(r.body, QByteArray("body of 404"));
     QVERIFY(sink.data().isEmpty());
     QCOMPARE(calls, 0);
+}
+
+// A body over the limit is never handed over, whether its length is
+// announced or only found out while it arrives.
+void TstHttp::bodyLimit_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("read");
+    const qint64 blob = 300 * 1024 + 17;
+    QTest::newRow("announced, exactly the limit") << "/files/blob.bin" << blob << true;
+    QTest::newRow("announced, one byte over") << "/files/blob.bin" << blob - 1 << false;
+    QTest::newRow("chunked, under") << "/chunked" << qint64(640 * 1024) << true;
+    QTest::newRow("chunked, over") << "/chunked" << qint64(200 * 1024) << false;
+}
+
+void TstHttp::bodyLimit()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, limit);
+    QFETCH(bool, read);
+    HttpRequest req;
+    req.url = m_server.url(path);
+    req.maxBodyBytes = limit;
+    const HttpResponse r = QCoro::waitFor(Http::send(req));
+    if (read) {
+        QCOMPARE(r.error, HttpError::None);
+        QVERIFY(r.ok());
+        QVERIFY(r.body.size() > 0 && r.body.size() <= limit);
+    } else {
+        QCOMPARE(r.error, HttpError::Network);
+        QVERIFY(!r.ok());
+        QVERIFY(r.body.isEmpty());
+        QVERIFY(r.errorString.contains(QString::number(limit)));
+    }
 }
 
 void TstHttp::redirects_data()

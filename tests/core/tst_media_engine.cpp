@@ -27,10 +27,12 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <clocale>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 
@@ -392,6 +394,133 @@ private Q_SLOTS:
         QCOMPARE(header("X-Split"), QStringLiteral("oneX-Injected: 1"));
         QCOMPARE(header("X-Injected"), QStringLiteral("<missing>"));
         QCOMPARE(header("Bad"), QStringLiteral("<missing>"));
+    }
+
+    // A stream's headers (an addon's tokens) go with that stream's requests
+    // only. The subtitle, on another host, is fetched by the program without
+    // them and reaches libmpv as bytes; it is still selected and shown.
+    void subtitleHostNeverSeesTheStreamHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray srt = "1\n00:00:00,000 --> 00:00:05,000\nHola, se\xc3\xb1or\n\n";
+        QTest::newRow("utf-8") << srt;
+        // NUL bytes all through: the form that cannot travel as plain text.
+        const QString text = QString::fromUtf8(srt);
+        QByteArray utf16("\xff\xfe", 2);
+        utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        QTest::newRow("utf-16 with byte-order mark") << utf16;
+    }
+
+    void subtitleHostNeverSeesTheStreamHeaders()
+    {
+        requireClips();
+        QFETCH(QByteArray, file);
+        std::mutex lock;
+        QList<httplib::Headers> streamRequests, subtitleRequests;
+        test::LoopbackServer streamHost, subtitleHost;
+        QVERIFY(streamHost.http().set_mount_point("/media", m_dir.path().toStdString()));
+        streamHost.http().set_logger([&](const httplib::Request &request, const httplib::Response &) {
+            std::lock_guard guard(lock);
+            streamRequests.append(request.headers);
+        });
+        subtitleHost.http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        subtitleHost.http().Get("/es.srt", [&](const httplib::Request &, httplib::Response &response) {
+            response.set_content(file.toStdString(), "application/x-subrip");
+        });
+        subtitleHost.http().set_logger([&](const httplib::Request &request, const httplib::Response &) {
+            std::lock_guard guard(lock);
+            subtitleRequests.append(request.headers);
+        });
+        QVERIFY(streamHost.start());
+        QVERIFY(subtitleHost.start("127.0.0.2"));
+        const auto subtitleRequestCount = [&] {
+            std::lock_guard guard(lock);
+            return subtitleRequests.size();
+        };
+
+        MpvEngine engine(silent());
+        const MediaHeaders headers{{QStringLiteral("X-Addon-Token"), QStringLiteral("secret-1")}};
+        auto opened = start(engine.open(streamHost.url(QStringLiteral("/media/clip.mp4")).toString(), false, headers));
+        QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
+        QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
+
+        auto added = start(engine.addSubtitle(subtitleHost.url(QStringLiteral("/es.srt")).toString(),
+                                              QStringLiteral("Español"), QStringLiteral("es")));
+        QTRY_VERIFY_WITH_TIMEOUT(added->has_value(), kPlayTimeout);
+        QVERIFY2(added->value().ok, qPrintable(added->value().error));
+        QCOMPARE(mpvString(engine, "current-tracks/sub/lang"), QStringLiteral("es"));
+        QCOMPARE(mpvString(engine, "current-tracks/sub/title"), QStringLiteral("Español"));
+        engine.seek(500);
+        QTRY_COMPARE_WITH_TIMEOUT(mpvString(engine, "sub-text"), QStringLiteral("Hola, señor"), kPlayTimeout);
+
+        QTRY_COMPARE(subtitleRequestCount(), 1);
+        std::lock_guard guard(lock);
+        QVERIFY(!streamRequests.isEmpty());
+        for (const httplib::Headers &seen : std::as_const(streamRequests)) {
+            const auto token = seen.find("X-Addon-Token");
+            QVERIFY(token != seen.end());
+            QCOMPARE(QString::fromStdString(token->second), QStringLiteral("secret-1"));
+        }
+        for (const httplib::Headers &seen : std::as_const(subtitleRequests))
+            QCOMPARE(seen.count("X-Addon-Token"), size_t(0));
+    }
+
+    // A subtitle that cannot be fetched whole never reaches the engine.
+    void subtitleDownloadFailures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("disposeEngine");
+        QTest::addColumn<QString>("error"); // empty: any reason
+        QTest::newRow("not found") << "/missing.srt" << 10000 << false << QString();
+        QTest::newRow("empty file") << "/empty.srt" << 10000 << false << QString();
+        QTest::newRow("larger than a subtitle can be") << "/huge.srt" << 10000 << false << QString();
+        QTest::newRow("host never answers") << "/slow.srt" << 300 << false
+                                            << QStringLiteral("loading the subtitle timed out");
+        QTest::newRow("engine goes while downloading") << "/slow.srt" << 10000 << true
+                                                       << QStringLiteral("media engine disposed");
+    }
+
+    void subtitleDownloadFailures()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, disposeEngine);
+        QFETCH(QString, error);
+        std::atomic<bool> release{false};
+        test::LoopbackServer host;
+        host.http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        host.http().Get("/empty.srt", [](const httplib::Request &, httplib::Response &response) {
+            response.set_content("", "application/x-subrip");
+        });
+        host.http().Get("/huge.srt", [](const httplib::Request &, httplib::Response &response) {
+            response.set_content(std::string(size_t(MediaEngine::kMaxSubtitleBytes) + 1, 'x'), "application/x-subrip");
+        });
+        host.http().Get("/slow.srt", [&release](const httplib::Request &, httplib::Response &response) {
+            for (int i = 0; i < 500 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            response.set_content("1\n00:00:00,000 --> 00:00:01,000\nTarde\n\n", "application/x-subrip");
+        });
+        QVERIFY(host.start());
+
+        auto engine = std::make_unique<FakeMediaEngine>();
+        auto added = start(engine->addSubtitle(host.url(path).toString(), QStringLiteral("Español"),
+                                               QStringLiteral("es"), timeoutMs));
+        if (disposeEngine) {
+            QTest::qWait(50);
+            engine.reset();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(added->has_value(), kPlayTimeout);
+        release = true;
+        QVERIFY(!added->value().ok);
+        if (error.isEmpty())
+            QVERIFY(!added->value().error.isEmpty());
+        else
+            QCOMPARE(added->value().error, error);
+        if (engine) {
+            QVERIFY(engine->addedSubtitles().isEmpty());
+            QVERIFY(engine->calls().isEmpty());
+        }
     }
 
     // With a picture, libmpv fails a file loaded before the render context

@@ -12,6 +12,8 @@
 #include "player_state.h"
 #include "settings.h"
 
+#include <mpv/client.h>
+
 #include <QMutex>
 #include <QStandardPaths>
 #include <QTest>
@@ -51,6 +53,52 @@ QStringList lineasCapturadas()
 {
     QMutexLocker lock(&mutexLineas());
     return lineas();
+}
+
+// What each host of the double was asked, with the request headers.
+struct Pedido {
+    demo::Listener servidor;
+    std::string ruta;
+    httplib::Headers cabeceras;
+};
+
+QMutex &mutexPedidos()
+{
+    static QMutex m;
+    return m;
+}
+
+QList<Pedido> &pedidos()
+{
+    static QList<Pedido> p;
+    return p;
+}
+
+void anotarPedidos(demo::DemoServer &servidor, demo::Listener l)
+{
+    servidor.listener(l).set_logger([l](const httplib::Request &req, const httplib::Response &) {
+        QMutexLocker lock(&mutexPedidos());
+        pedidos().append({l, req.path, req.headers});
+    });
+}
+
+QList<Pedido> pedidosDe(demo::Listener l)
+{
+    QMutexLocker lock(&mutexPedidos());
+    QList<Pedido> de;
+    for (const Pedido &p : std::as_const(pedidos()))
+        if (p.servidor == l)
+            de.append(p);
+    return de;
+}
+
+QString propiedadMpv(MediaEngine *engine, const char *nombre)
+{
+    auto *mpv = qobject_cast<MpvEngine *>(engine);
+    char *valor = mpv ? mpv_get_property_string(mpv->handle(), nombre) : nullptr;
+    const QString texto = valor ? QString::fromUtf8(valor) : QString();
+    mpv_free(valor);
+    return texto;
 }
 
 int indiceDe(const QStringList &lista, const QString &parte)
@@ -95,6 +143,8 @@ private Q_SLOTS:
         o.freePorts = true;
         o.makeMedia = !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
         m_servidor = std::make_unique<demo::DemoServer>(o);
+        anotarPedidos(*m_servidor, demo::Listener::Stream);
+        anotarPedidos(*m_servidor, demo::Listener::Subtitles);
         QVERIFY2(m_servidor->start(), m_servidor->errorString().c_str());
         QString error;
         QVERIFY2(MediaEngine::ensureInitialized(&error), qPrintable(error));
@@ -115,6 +165,10 @@ private Q_SLOTS:
         {
             QMutexLocker lock(&mutexLineas());
             lineas().clear();
+        }
+        {
+            QMutexLocker lock(&mutexPedidos());
+            pedidos().clear();
         }
         log::setSink(&capturar);
     }
@@ -205,6 +259,46 @@ private Q_SLOTS:
         for (qint64 a : std::as_const(anotadas))
             QVERIFY2(a >= 10'000, qPrintable(QStringLiteral("noted %1").arg(a)));
         QCOMPARE(e->fuentesProbadas(), 1);
+    }
+
+    // The stream's headers (an addon's token) go with every request for the
+    // stream and with none to the subtitle host: neither the language check
+    // nor the file the viewer picks carries them, and the subtitle still shows.
+    void lasCabecerasDeLaFuenteNoLleganAlServidorDeSubtitulos()
+    {
+        FuenteVideo f = fuente("movie.mp4");
+        f.headers = {{QStringLiteral("X-Addon-Token"), QStringLiteral("token-de-la-fuente")}};
+        m_estado = std::make_unique<ReproductorProScreenState>();
+        auto *e = m_estado.get();
+        e->setFuentes({f});
+        e->setContenidoId(550);
+        e->setImdbId(QStringLiteral("tt9900101"));
+        e->iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(e->arrancado(), kArranqueMaxMs);
+
+        e->mostrarSelectorSubtitulos();
+        QTRY_VERIFY_WITH_TIMEOUT(!e->selectorSubtitulos().isEmpty(), 15'000);
+        QCOMPARE(e->selectorSubtitulos().at(1).toMap().value(QStringLiteral("etiqueta")).toString(),
+                 QStringLiteral("Español"));
+        e->elegirSubtitulo(1);
+        QTRY_VERIFY_WITH_TIMEOUT(e->subtituloElegido().has_value(), 15'000);
+        QCOMPARE(propiedadMpv(e->engine(), "current-tracks/sub/lang"), QStringLiteral("spa"));
+        // Every cue of that file starts with the language it is written in.
+        QTRY_VERIFY_WITH_TIMEOUT(propiedadMpv(e->engine(), "sub-text").startsWith(QStringLiteral("Español")), 10'000);
+
+        const QList<Pedido> flujo = pedidosDe(demo::Listener::Stream);
+        QVERIFY(!flujo.isEmpty());
+        for (const Pedido &p : flujo) {
+            const auto token = p.cabeceras.find("X-Addon-Token");
+            QVERIFY2(token != p.cabeceras.end(), p.ruta.c_str());
+            QCOMPARE(QString::fromStdString(token->second), QStringLiteral("token-de-la-fuente"));
+        }
+        QStringList archivos;
+        for (const Pedido &p : pedidosDe(demo::Listener::Subtitles)) {
+            QVERIFY2(p.cabeceras.count("X-Addon-Token") == 0, p.ruta.c_str());
+            archivos << QString::fromStdString(p.ruta);
+        }
+        QVERIFY2(archivos.contains(QStringLiteral("/files/tt9900101/es.srt")), qPrintable(archivos.join(u' ')));
     }
 
     // The only stream plays a few seconds and then the connection hangs: the

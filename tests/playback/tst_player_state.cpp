@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -573,6 +574,168 @@ private Q_SLOTS:
         motor()->emitPosition(4000);
         e->retroceder10();
         QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek 0"));
+    }
+
+    // A track dialog is modal: while it is open no key acts on the film, and
+    // Escape closes the dialog, not the player.
+    void unDialogoAbiertoSeQuedaConLasTeclas_data()
+    {
+        QTest::addColumn<bool>("deAudio");
+        QTest::newRow("audio") << true;
+        QTest::newRow("subtítulos") << false;
+    }
+    void unDialogoAbiertoSeQuedaConLasTeclas()
+    {
+        QFETCH(bool, deAudio);
+        test::LoopbackServer servidor;
+        servidor.http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        servidor.http().Get(R"(/subtitles/movie/(.+)\.json)", [&](const httplib::Request &, httplib::Response &res) {
+            const nlohmann::json lista = nlohmann::json::array({{{"url", "http://127.0.0.1:9/en.srt"}, {"lang", "eng"}}});
+            res.set_content(nlohmann::json{{"subtitles", lista}}.dump(), "application/json");
+        });
+        QVERIFY(servidor.start());
+        Settings::current().openSubtitlesBase = servidor.url().toString();
+        Clock::setInstance(nullptr); // real sockets: real time
+
+        auto *e = crear(1);
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}, {2, {}, QStringLiteral("eng")}});
+        if (deAudio)
+            e->mostrarSelectorAudio();
+        else
+            e->mostrarSelectorSubtitulos();
+        QTRY_VERIFY(e->selectorAbierto());
+        motor()->clearCalls();
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        for (int tecla : {Qt::Key_Space, Qt::Key_M, Qt::Key_F, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+            QVERIFY(e->manejarTeclaReproductor(tecla));
+        QVERIFY(motor()->calls().isEmpty());
+        QCOMPARE(e->volumen(), 100.0);
+        QVERIFY(e->selectorAbierto());
+
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        QVERIFY(!e->selectorAbierto());
+        QCOMPARE(cerrar.count(), 0);
+        QVERIFY(!e->saliendo());
+        girar();
+        QVERIFY(motor()->calls().isEmpty()); // dismissed: nothing chosen
+
+        // Closed, the keys reach the film again.
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_M));
+        QCOMPARE(e->volumen(), 0.0);
+    }
+
+    // The engine takes subtitles only from http and https: entries with any
+    // other address are never offered.
+    void subtitulosQueElMotorRechazaNoSeOfrecen_data()
+    {
+        QTest::addColumn<QString>("direccion");
+        QTest::newRow("archivo local") << "file:///etc/passwd";
+        QTest::newRow("archivo en mayúsculas") << "FILE:///etc/passwd";
+        QTest::newRow("ruta sin esquema") << "/home/vexto/es.srt";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/es.srt";
+        QTest::newRow("dispositivo de libav") << "av://lavfi:sine";
+        QTest::newRow("datos en línea") << "data:text/plain,1";
+        QTest::newRow("memoria") << "memory://1";
+        QTest::newRow("http sin servidor") << "http:///etc/passwd";
+    }
+    void subtitulosQueElMotorRechazaNoSeOfrecen()
+    {
+        QFETCH(QString, direccion);
+        test::LoopbackServer servidor;
+        servidor.http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        const std::string valida = "http://127.0.0.1:9/en.srt";
+        servidor.http().Get(R"(/subtitles/movie/(.+)\.json)", [&](const httplib::Request &, httplib::Response &res) {
+            nlohmann::json lista = nlohmann::json::array();
+            lista.push_back({{"url", direccion.toStdString()}, {"lang", "spa"}});
+            lista.push_back({{"url", valida}, {"lang", "eng"}});
+            lista.push_back({{"url", direccion.toStdString()}, {"lang", "fre"}});
+            res.set_content(nlohmann::json{{"subtitles", lista}}.dump(), "application/json");
+        });
+        QVERIFY(servidor.start());
+        Settings::current().openSubtitlesBase = servidor.url().toString();
+        Clock::setInstance(nullptr);
+
+        auto *e = crear(1);
+        e->mostrarSelectorSubtitulos();
+        QTRY_VERIFY(e->subtitulosCargados());
+        QTRY_VERIFY(!e->selectorSubtitulos().isEmpty());
+        QCOMPARE(e->subtitulosExternos().size(), 1);
+        QCOMPARE(e->subtitulosExternos().first().url, QString::fromStdString(valida));
+        QCOMPARE(e->selectorSubtitulos().size(), 2);
+        QCOMPARE(e->selectorSubtitulos().at(1).toMap().value("etiqueta").toString(), QStringLiteral("Inglés"));
+    }
+
+    // Minimising the window is how a desktop sends the player away: playback
+    // pauses and the progress is saved; other window states leave it playing.
+    void minimizarLaVentanaPausa_data()
+    {
+        QTest::addColumn<Qt::WindowState>("estadoVentana");
+        QTest::addColumn<bool>("pausa");
+        QTest::newRow("minimizada") << Qt::WindowMinimized << true;
+        QTest::newRow("maximizada") << Qt::WindowMaximized << false;
+        QTest::newRow("pantalla completa") << Qt::WindowFullScreen << false;
+    }
+    void minimizarLaVentanaPausa()
+    {
+        QFETCH(Qt::WindowState, estadoVentana);
+        QFETCH(bool, pausa);
+        QWindow ventana;
+        ventana.resize(640, 360);
+        ventana.show();
+        auto *e = crear(1);
+        e->setVentana(&ventana);
+        reproducir(0, 3000);
+        QVERIFY(e->reproduciendo());
+        motor()->clearCalls();
+
+        ventana.setWindowStates(estadoVentana);
+        girar();
+        QCOMPARE(motor()->calls().contains(QStringLiteral("pause")), pausa);
+        QCOMPARE(e->reproduciendo(), !pausa);
+        if (pausa)
+            QTRY_COMPARE(guardado(550), qint64(3000));
+
+        // Brought back, it stays as the viewer left it.
+        ventana.setWindowStates(Qt::WindowNoState);
+        girar();
+        QVERIFY(!motor()->calls().contains(QStringLiteral("play")));
+    }
+
+    // Leaving full screen gives the window back the state it had before: a
+    // maximised window stays maximised, whichever way full screen ends.
+    void alSalirDePantallaCompletaLaVentanaVuelveASuEstado_data()
+    {
+        QTest::addColumn<Qt::WindowState>("antes");
+        QTest::addColumn<QString>("salida");
+        for (const auto &[nombre, estado] : {std::pair{"maximizada", Qt::WindowMaximized}, std::pair{"normal", Qt::WindowNoState}}) {
+            for (const char *salida : {"botón", "Escape", "cerrar"})
+                QTest::addRow("%s, %s", nombre, salida) << estado << QString::fromUtf8(salida);
+        }
+    }
+    void alSalirDePantallaCompletaLaVentanaVuelveASuEstado()
+    {
+        QFETCH(Qt::WindowState, antes);
+        QFETCH(QString, salida);
+        QWindow ventana;
+        ventana.resize(640, 360);
+        ventana.show();
+        ventana.setWindowStates(antes);
+        auto *e = crear(1);
+        e->setVentana(&ventana);
+
+        e->alternarPantallaCompleta();
+        QVERIFY(e->pantallaCompleta());
+        QCOMPARE(ventana.windowStates(), Qt::WindowStates(Qt::WindowFullScreen));
+        if (salida == u"botón")
+            e->alternarPantallaCompleta();
+        else if (salida == u"Escape")
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        else
+            e->cerrarReproductor();
+        girar();
+        QVERIFY(!e->pantallaCompleta());
+        QCOMPARE(ventana.windowStates(), Qt::WindowStates(antes));
+        QCOMPARE(e->saliendo(), salida == u"cerrar");
     }
 
     // External subtitles from a small addon on loopback: first six Spanish

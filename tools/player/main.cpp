@@ -1,7 +1,10 @@
 // vexto-player: the movie player alone, for developers and demos.
 //
 //   vexto-player [--start SECONDS] [--label TEXT] [--id N] [--imdb ID]
-//                [--series SEASON EPISODE] URL [URL...]
+//                [--series SEASON,EPISODE] URL [URL...]
+//
+// --series takes one value, the season and the episode as whole numbers
+// joined by a comma: --series 1,5 plays season 1, episode 5.
 //
 // Plays the addresses in order of preference exactly as the program would
 // (two at most, within the same time budget), with the active profile's
@@ -22,7 +25,12 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoroTask>
 
+#include <QRegularExpression>
+
 #include <clocale>
+#include <cstdio>
+#include <optional>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
@@ -56,6 +64,16 @@ ApplicationWindow {
 }
 )qml";
 
+// "SEASON,EPISODE": two whole numbers and nothing else.
+std::optional<std::pair<int, int>> leerTemporadaEpisodio(const QString &valor)
+{
+    static const QRegularExpression forma(QStringLiteral("^(\\d{1,4}),(\\d{1,4})$"));
+    const QRegularExpressionMatch m = forma.match(valor.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return std::pair{m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
 template <typename T>
 void esperar(QCoro::Task<T> tarea)
 {
@@ -82,12 +100,26 @@ int main(int argc, char *argv[])
     const QCommandLineOption titulo(QStringLiteral("label"), QStringLiteral("Title shown."), QStringLiteral("text"), QStringLiteral("Vexto Dazir"));
     const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("Content id for progress."), QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption imdb(QStringLiteral("imdb"), QStringLiteral("IMDb id for subtitles."), QStringLiteral("id"));
-    const QCommandLineOption serie(QStringLiteral("series"), QStringLiteral("Play as an episode: season,episode."), QStringLiteral("season,episode"));
+    const QCommandLineOption serie(QStringLiteral("series"),
+                                   QStringLiteral("Play as an episode: season and episode as whole numbers "
+                                                  "joined by a comma (1,5 is season 1, episode 5)."),
+                                   QStringLiteral("SEASON,EPISODE"));
     opciones.addOptions({inicio, titulo, id, imdb, serie});
     opciones.addPositionalArgument(QStringLiteral("urls"), QStringLiteral("Stream addresses, best first."));
     opciones.process(app);
     if (opciones.positionalArguments().isEmpty())
         opciones.showHelp(2);
+    std::optional<std::pair<int, int>> temporadaEpisodio;
+    if (opciones.isSet(serie)) {
+        temporadaEpisodio = leerTemporadaEpisodio(opciones.value(serie));
+        if (!temporadaEpisodio) {
+            std::fprintf(stderr,
+                         "vexto-player: --series takes SEASON,EPISODE, two whole numbers joined by a comma "
+                         "(for example --series 1,5), not \"%s\"\n",
+                         qPrintable(opciones.value(serie)));
+            return 2;
+        }
+    }
 
     QString error;
     if (!vexto::MediaEngine::ensureInitialized(&error)) {
@@ -117,10 +149,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("posicionInicialMs"), double(inicioMs)},
         {QStringLiteral("tipo"), opciones.isSet(serie) ? QStringLiteral("series") : QStringLiteral("movie")},
     };
-    if (opciones.isSet(serie)) {
-        const QStringList partes = opciones.value(serie).split(QLatin1Char(','));
-        parametros.insert(QStringLiteral("temporada"), partes.value(0).toInt());
-        parametros.insert(QStringLiteral("episodio"), partes.value(1).toInt());
+    if (temporadaEpisodio) {
+        parametros.insert(QStringLiteral("temporada"), temporadaEpisodio->first);
+        parametros.insert(QStringLiteral("episodio"), temporadaEpisodio->second);
     }
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -1,0 +1,283 @@
+// The player screen in Qt Quick against the scripted engine, driven with the
+// keyboard the way a viewer does: the track dialogs keep the keys while they
+// are open, and their rows read in the interface language.
+#include "../profiles/datos_locales.h"
+
+#include "fake_media_engine.h"
+#include "loopback_server.h"
+#include "player_state.h"
+#include "settings.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_UpdatePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_CatalogPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_PlaybackPlugin)
+
+using namespace vexto;
+
+namespace {
+
+const char kPantalla[] = "import QtQuick\n"
+                         "import Vexto.Playback\n"
+                         "ReproductorProScreen {\n"
+                         "    width: 1280\n"
+                         "    height: 720\n"
+                         "    titulo: \"El Faro de Cristal\"\n"
+                         "    contenidoId: 101\n"
+                         "    imdbId: \"tt9900101\"\n"
+                         "    fuentes: [\"http://127.0.0.1:9/feature.mp4\"]\n"
+                         "}\n";
+
+QQuickItem *buscar(QQuickItem *item, const QString &nombre)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == nombre)
+        return item;
+    const QList<QQuickItem *> hijos = item->childItems();
+    for (QQuickItem *hijo : hijos) {
+        if (QQuickItem *encontrado = buscar(hijo, nombre))
+            return encontrado;
+    }
+    return nullptr;
+}
+
+// Subtitle files of the addon below, by name: the Spanish one must pass the
+// language check, so it is written in Spanish.
+std::string textoSubtitulo(const std::string &nombre)
+{
+    std::string texto = "1\n00:00:01,000 --> 00:00:04,000\n";
+    for (int i = 0; i < 20; ++i)
+        texto += nombre == "es" ? "el señor y la casa, pero ahora no\n" : "the house and you\n";
+    return texto + "\n";
+}
+
+} // namespace
+
+class TstPlayerScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<pruebas::AlmacenTemporal> m_almacen;
+    std::unique_ptr<test::LoopbackServer> m_addon;
+    std::unique_ptr<QQuickView> m_vista;
+    QQuickItem *m_pantalla = nullptr;
+
+    ReproductorProScreenState *estado() const
+    {
+        return m_pantalla ? m_pantalla->property("estado").value<ReproductorProScreenState *>() : nullptr;
+    }
+
+    FakeMediaEngine *motor() const { return FakeMediaEngine::last(); }
+
+    // The screen in a window of its own, with the keyboard, its stream open.
+    bool mostrarPantalla()
+    {
+        m_vista = std::make_unique<QQuickView>();
+        m_vista->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent componente(m_vista->engine());
+        componente.setData(kPantalla, QUrl(QStringLiteral("qrc:/tst_player_screen/Pantalla.qml")));
+        m_pantalla = qobject_cast<QQuickItem *>(componente.create());
+        if (!m_pantalla) {
+            qWarning() << componente.errorString();
+            return false;
+        }
+        m_vista->setContent(QUrl(), &componente, m_pantalla);
+        m_vista->resize(1280, 720);
+        m_vista->show();
+        m_vista->requestActivate();
+        return QTest::qWaitForWindowActive(m_vista.get())
+               && QTest::qWaitFor([this] { return estado() && estado()->listo(); });
+    }
+
+    QQuickItem *selector() const { return buscar(m_pantalla, QStringLiteral("selectorPistas")); }
+    QQuickItem *lista() const { return buscar(m_pantalla, QStringLiteral("listaPistas")); }
+
+    // The texts the dialog shows, in row order.
+    QStringList filas() const
+    {
+        QStringList textos;
+        QQuickItem *vista = lista();
+        const int n = vista ? vista->property("count").toInt() : 0;
+        for (int i = 0; i < n; ++i) {
+            QQuickItem *fila = nullptr;
+            QMetaObject::invokeMethod(vista, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, fila), Q_ARG(int, i));
+            QQuickItem *etiqueta = buscar(fila, QStringLiteral("etiquetaPista"));
+            textos << (etiqueta ? etiqueta->property("text").toString() : QStringLiteral("<no row %1>").arg(i));
+        }
+        return textos;
+    }
+
+    void abrirDialogo(bool deAudio)
+    {
+        if (deAudio) {
+            motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}, {2, {}, QStringLiteral("eng")},
+                                      {3, {}, QStringLiteral("fre")}});
+            estado()->mostrarSelectorAudio();
+        } else {
+            estado()->mostrarSelectorSubtitulos();
+        }
+    }
+
+    void pulsar(Qt::Key tecla) { QTest::keyClick(m_vista.get(), tecla); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_almacen = std::make_unique<pruebas::AlmacenTemporal>();
+        pruebas::cargarComoAlArrancar();
+        FakeMediaEngine::install();
+        // The subtitle addon: English, French and Spanish for the title.
+        m_addon = std::make_unique<test::LoopbackServer>();
+        m_addon->http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        const auto direccion = std::make_shared<std::string>();
+        m_addon->http().Get(R"(/subtitles/movie/(.+)\.json)", [direccion](const httplib::Request &,
+                                                                          httplib::Response &res) {
+            nlohmann::json lista = nlohmann::json::array();
+            for (const auto &[nombre, idioma] : {std::pair{"en", "eng"}, std::pair{"fr", "fre"}, std::pair{"es", "spa"}})
+                lista.push_back({{"url", *direccion + "/" + nombre + ".srt"}, {"lang", idioma}});
+            res.set_content(nlohmann::json{{"subtitles", lista}}.dump(), "application/json");
+        });
+        m_addon->http().Get(R"(/(\w+)\.srt)", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(textoSubtitulo(req.matches[1].str()), "application/x-subrip");
+        });
+        QVERIFY(m_addon->start());
+        *direccion = "http://127.0.0.1:" + std::to_string(m_addon->port());
+        Settings::current().openSubtitlesBase = QString::fromStdString(*direccion);
+    }
+
+    void cleanup()
+    {
+        m_vista.reset();
+        m_pantalla = nullptr;
+        QTest::qWait(20); // the progress save of the disposal
+        FakeMediaEngine::uninstall();
+        m_addon.reset();
+        m_almacen.reset();
+        Settings::current() = Settings::defaults();
+        IdiomaVexto::establecer(QStringLiteral("en"));
+    }
+
+    // While a dialog is open it has the keyboard: the film under it hears
+    // nothing, the arrows move through the rows, Escape closes only the
+    // dialog, and Enter or Space picks the current row. Once it is closed
+    // the keys reach the film again.
+    void losDialogosSeQuedanConElTeclado_data()
+    {
+        QTest::addColumn<bool>("deAudio");
+        QTest::addColumn<Qt::Key>("eleccion");
+        QTest::addColumn<QString>("llamada"); // what the second row asks of the engine
+        QTest::newRow("audio, Enter") << true << Qt::Key_Return << QStringLiteral("set aid 2");
+        QTest::newRow("audio, espacio") << true << Qt::Key_Space << QStringLiteral("set aid 2");
+        QTest::newRow("subtítulos, Enter") << false << Qt::Key_Return << QStringLiteral("sub-add ");
+        QTest::newRow("subtítulos, espacio") << false << Qt::Key_Space << QStringLiteral("sub-add ");
+    }
+    void losDialogosSeQuedanConElTeclado()
+    {
+        QFETCH(bool, deAudio);
+        QFETCH(Qt::Key, eleccion);
+        QFETCH(QString, llamada);
+        IdiomaVexto::establecer(QStringLiteral("es"));
+        QVERIFY(mostrarPantalla());
+        QSignalSpy cerrado(m_pantalla, SIGNAL(cerrado(bool)));
+
+        abrirDialogo(deAudio);
+        QTRY_VERIFY(selector()->isVisible());
+        QTRY_VERIFY(lista()->hasActiveFocus());
+        motor()->clearCalls();
+        for (Qt::Key tecla : {Qt::Key_M, Qt::Key_F, Qt::Key_Left, Qt::Key_Right})
+            pulsar(tecla);
+        QVERIFY(motor()->calls().isEmpty());
+        QCOMPARE(estado()->volumen(), 100.0);
+        QVERIFY(!estado()->pantallaCompleta());
+        QVERIFY(selector()->isVisible());
+
+        // Rows: down twice, up once.
+        QCOMPARE(lista()->property("currentIndex").toInt(), 0);
+        pulsar(Qt::Key_Down);
+        pulsar(Qt::Key_Down);
+        pulsar(Qt::Key_Up);
+        QCOMPARE(lista()->property("currentIndex").toInt(), 1);
+
+        pulsar(Qt::Key_Escape);
+        QTRY_VERIFY(!selector()->isVisible());
+        QCOMPARE(cerrado.count(), 0);
+        QVERIFY(!estado()->saliendo());
+        QTest::qWait(20);
+        QVERIFY(motor()->calls().isEmpty());
+
+        abrirDialogo(deAudio);
+        QTRY_VERIFY(selector()->isVisible());
+        QTRY_VERIFY(lista()->hasActiveFocus());
+        pulsar(Qt::Key_Down);
+        pulsar(eleccion);
+        QTRY_VERIFY(!selector()->isVisible());
+        QTRY_VERIFY(!motor()->calls().isEmpty());
+        QVERIFY2(motor()->calls().constLast().startsWith(llamada), qPrintable(motor()->calls().join(u'|')));
+        QVERIFY(!motor()->calls().contains(QStringLiteral("pause")));
+        QCOMPARE(cerrado.count(), 0);
+
+        // Closed: the film has the keyboard again.
+        QTRY_VERIFY(m_pantalla->hasActiveFocus());
+        pulsar(Qt::Key_M);
+        QCOMPARE(estado()->volumen(), 0.0);
+        pulsar(Qt::Key_Escape);
+        QCOMPARE(cerrado.count(), 1);
+    }
+
+    // Row texts are translated where they are shown: language names and
+    // "Audio: …" read in the interface language, and follow a change of it
+    // while the dialog is open.
+    void losDialogosHablanElIdiomaDeLaInterfaz_data()
+    {
+        QTest::addColumn<bool>("deAudio");
+        QTest::addColumn<QString>("idioma");
+        QTest::addColumn<QStringList>("textos");
+        QTest::newRow("audio en inglés") << true << "en"
+                                         << QStringList{"Audio: Spanish", "Audio: English", "Audio: French"};
+        QTest::newRow("audio en alemán") << true << "de"
+                                         << QStringList{"Audio: Spanisch", "Audio: Englisch", "Audio: Französisch"};
+        QTest::newRow("audio en español") << true << "es"
+                                          << QStringList{"Audio: Español", "Audio: Inglés", "Audio: Francés"};
+        QTest::newRow("subtítulos en inglés") << false << "en"
+                                              << QStringList{"Turn off subtitles", "English", "French", "Spanish"};
+        QTest::newRow("subtítulos en francés")
+            << false << "fr" << QStringList{"Désactiver les sous-titres", "Anglais", "Français", "Espagnol"};
+        QTest::newRow("subtítulos en español")
+            << false << "es" << QStringList{"Desactivar subtítulos", "Inglés", "Francés", "Español"};
+    }
+    void losDialogosHablanElIdiomaDeLaInterfaz()
+    {
+        QFETCH(bool, deAudio);
+        QFETCH(QString, idioma);
+        QFETCH(QStringList, textos);
+        // Opened in another language first: the rows must follow the change.
+        IdiomaVexto::establecer(idioma == u"es" ? QStringLiteral("en") : QStringLiteral("es"));
+        QVERIFY(mostrarPantalla());
+        abrirDialogo(deAudio);
+        QTRY_VERIFY(selector()->isVisible());
+        // The dialog grows to its rows once laid out.
+        QTRY_VERIFY(filas().size() == textos.size() && !filas().join(u'|').contains(QStringLiteral("<no row")));
+        QVERIFY(filas() != textos);
+
+        IdiomaVexto::establecer(idioma);
+        QCOMPARE(filas(), textos);
+    }
+};
+
+QTEST_MAIN(TstPlayerScreen)
+#include "tst_player_screen.moc"
