@@ -10,6 +10,7 @@
 // (two at most, within the same time budget), with the active profile's
 // progress and audio/subtitle choices; without --start it resumes where the
 // content id was left. Closing the player ends the tool.
+#include "app_identity.h"
 #include "history.h"
 #include "log.h"
 #include "media_engine.h"
@@ -88,8 +89,8 @@ void esperar(QCoro::Task<T> tarea)
 int main(int argc, char *argv[])
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication::setOrganizationName(QStringLiteral("Vexto Dazir"));
-    QGuiApplication::setApplicationName(QStringLiteral("Vexto Dazir"));
+    // The program's own names, so the tool resumes from the program's data.
+    vexto::setApplicationIdentity();
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
