@@ -102,6 +102,14 @@ std::optional<double> numero(const Json &o, std::string_view clave)
 
 QString unDecimal(double v) { return QString::number(v, 'f', 1); }
 
+// A member as an integer: numbers truncated; nothing when it is missing, not
+// a number, or a number no qint64 holds (an id of 1e20 is as unusable as text).
+std::optional<qint64> enteroDe(const Json &o, std::string_view clave)
+{
+    const Json *v = json::find(o, clave);
+    return v ? json::truncToInt(*v) : std::nullopt;
+}
+
 // The first of the record's members that is present, as text.
 QString primerTexto(const Json &r, std::initializer_list<const char *> claves, const QString &porDefecto)
 {
@@ -194,10 +202,10 @@ QCoro::Task<std::optional<QList<Json>>> procesarFila(QPointer<QObject> vivo, con
                 if (!tiene)
                     continue;
             }
-            const qint64 id = *json::truncToInt(registro["id"]);
-            if (ids->contains(id))
+            const std::optional<qint64> id = enteroDe(registro, "id");
+            if (!id || ids->contains(*id))
                 continue;
-            ids->insert(id);
+            ids->insert(*id);
             todas->append(registro);
             resultado.append(std::move(registro));
             if (resultado.size() >= CatalogoGridStateRD::kMaxFila)
@@ -371,10 +379,10 @@ QCoro::Task<> CatalogoGridStateRD::completarPeliculasDelHistorial()
 
     std::map<qint64, Json> conocidos;
     auto conocer = [&conocidos](const Json &r) {
-        const Json *id = json::find(r, "id");
-        if (!r.is_object() || !id || !json::isNumber(*id) || esSerie(r))
+        const std::optional<qint64> id = enteroDe(r, "id");
+        if (!id || esSerie(r))
             return;
-        conocidos[*json::truncToInt(*id)] = r;
+        conocidos[*id] = r;
     };
     for (const Json &r : m_todasPeliculas)
         conocer(r);
@@ -584,10 +592,10 @@ void CatalogoGridStateRD::abrirDetalle(const QVariant &valor, bool reproducirDir
         FuentesPeliculasVexto::precalentarFuentesPelicula(registro);
     QVariant temporada, episodio;
     if (serie) {
-        if (const Json *t = json::find(registro, "__season_number"); t && json::isNumber(*t))
-            temporada = qlonglong(*json::truncToInt(*t));
-        if (const Json *e = json::find(registro, "__episode_number"); e && json::isNumber(*e))
-            episodio = qlonglong(*json::truncToInt(*e));
+        if (const auto t = enteroDe(registro, "__season_number"))
+            temporada = qlonglong(*t);
+        if (const auto e = enteroDe(registro, "__episode_number"))
+            episodio = qlonglong(*e);
     }
     Q_EMIT detalleSolicitado(comoMapa(registro), serie, temporada, episodio, reproducirDirecto);
 }
@@ -608,8 +616,8 @@ QVariantMap CatalogoGridStateRD::datosHero(const Json &registro, bool esSerieFor
     const bool conVoto = voto && *voto > 0;
 
     QString insignia;
-    if (const Json *rango = json::find(registro, "__top_rank"); rango && json::isNumber(*rango))
-        insignia = QStringLiteral("TOP %1 • EE. UU.").arg(*json::truncToInt(*rango), 2, 10, QLatin1Char('0'));
+    if (const auto rango = enteroDe(registro, "__top_rank"))
+        insignia = QStringLiteral("TOP %1 • EE. UU.").arg(*rango, 2, 10, QLatin1Char('0'));
     else
         insignia = traducirTextoVexto(serie ? QStringLiteral("SERIE DESTACADA") : QStringLiteral("PELÍCULA DESTACADA"));
 
@@ -648,8 +656,8 @@ QVariantMap CatalogoGridStateRD::datosTarjeta(const Json &registro, bool esSerie
 QVariantMap CatalogoGridStateRD::datosTop(const Json &registro, int posicion)
 {
     qint64 rango = posicion + 1;
-    if (const Json *r = json::find(registro, "__top_rank"); r && json::isNumber(*r))
-        rango = *json::truncToInt(*r);
+    if (const auto r = enteroDe(registro, "__top_rank"))
+        rango = *r;
     QString imagen = textOfPresent(registro, "__top_image_url").value_or(QString()).trimmed();
     if (imagen.isEmpty())
         imagen = primeraImagen(registro, {"poster_path"}, QStringLiteral("w500"));

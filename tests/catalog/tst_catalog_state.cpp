@@ -9,8 +9,12 @@
 #include "my_list.h"
 #include "profiles.h"
 #include "servicio_falso.h"
+#include "variante.h"
 
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <limits>
 
 using namespace vexto;
 using namespace vexto::pruebas;
@@ -78,11 +82,18 @@ std::optional<Respuesta> tmdb(const httplib::Request &req)
     return std::nullopt;
 }
 
+std::optional<qint64> enteroDe(const Json &r)
+{
+    const Json *id = json::find(r, "id");
+    return id ? json::truncToInt(*id) : std::nullopt;
+}
+
+// Ids of a row; -1 for a record without a usable one.
 std::vector<qint64> ids(const QList<Json> &fila)
 {
     std::vector<qint64> v;
     for (const Json &r : fila)
-        v.push_back(*json::truncToInt(r["id"]));
+        v.push_back(enteroDe(r).value_or(-1));
     return v;
 }
 
@@ -320,6 +331,51 @@ private Q_SLOTS:
         QCOMPARE(sinRango.value("rango").toInt(), 5);
         QCOMPARE(sinRango.value("margenImagen").toInt(), 56);
         QVERIFY(sinRango.value("imagen").toString().endsWith(QStringLiteral("/w500/q.jpg")));
+    }
+
+    // Numbers no qint64 can hold are as unusable as an id that is text: the
+    // record is left out of the rows, and a rank, season or episode number
+    // of that kind counts as missing.
+    void unusableNumbers_data()
+    {
+        QTest::addColumn<Json>("numero");
+        QTest::newRow("1e20") << Json(1e20);
+        QTest::newRow("-1e20") << Json(-1e20);
+        QTest::newRow("2^63 as a float") << Json(9223372036854775808.0);
+        QTest::newRow("2^64 - 1 unsigned") << Json(std::numeric_limits<std::uint64_t>::max());
+        QTest::newRow("1e300") << Json(1e300);
+        QTest::newRow("text") << Json("12");
+        QTest::newRow("null") << Json();
+    }
+
+    void unusableNumbers()
+    {
+        QFETCH(Json, numero);
+        m_servicio.generar([numero](const httplib::Request &req) -> std::optional<Respuesta> {
+            if (req.path == "/3/movie/now_playing" && entero(req, "page") == 1) {
+                auto v = rango(1, 20);
+                v[0] = Json{{"id", numero}, {"title", "Sin id usable"}, {"genre_ids", {28}}};
+                return json200(pagina(v));
+            }
+            return tmdb(req);
+        });
+        auto estado = std::make_unique<CatalogoGridStateRD>();
+        esperar(estado->cargarCatalogoTMDB());
+        QCOMPARE(ids(estado->filasPeliculas()[0]), secuencia(2, 21));
+        for (const Json &r : estado->todasPeliculas())
+            QVERIFY(enteroDe(r));
+
+        const QVariantMap hero = CatalogoGridStateRD::datosHero(Json{{"id", 1}, {"title", "A"}, {"__top_rank", numero}}, false);
+        QCOMPARE(hero.value("insignia").toString(), QStringLiteral("PELÍCULA DESTACADA"));
+        const QVariantMap top = CatalogoGridStateRD::datosTop(Json{{"id", 1}, {"__top_rank", numero}}, 4);
+        QCOMPARE(top.value("rango").toLongLong(), 5);
+        QCOMPARE(top.value("margenImagen").toInt(), 56);
+
+        QSignalSpy detalle(estado.get(), &CatalogoGridStateRD::detalleSolicitado);
+        estado->abrirDetalle(jsonAVariant(Json{{"id", 3}, {"media_type", "tv"}, {"__season_number", numero}, {"__episode_number", numero}}));
+        QCOMPARE(detalle.count(), 1);
+        QVERIFY(!detalle.first().at(2).isValid());
+        QVERIFY(!detalle.first().at(3).isValid());
     }
 
     void homeHeroFallsBackToTrendingSeries()
