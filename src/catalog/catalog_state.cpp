@@ -183,8 +183,9 @@ namespace {
 
 // Builds one row from its first page and, while it is short, its further pages.
 // The id set and the all-titles list are the kind's shared ones. Returns
-// nullopt when the state went away during a request.
-QCoro::Task<std::optional<QList<Json>>> procesarFila(QPointer<QObject> vivo, const DefinicionFila *fila,
+// nullopt when, after a request, the load is no longer the one that counts
+// (vigente false: the state went away or a newer load took over).
+QCoro::Task<std::optional<QList<Json>>> procesarFila(std::function<bool()> vigente, const DefinicionFila *fila,
                                                       std::optional<HttpResponse> primera, QString tipo,
                                                       QSet<qint64> *ids, QList<Json> *todas, qint64 *espera)
 {
@@ -218,7 +219,7 @@ QCoro::Task<std::optional<QList<Json>>> procesarFila(QPointer<QObject> vivo, con
         reloj.start();
         auto pedido = cargarUrl(fila->urls[p]);
         const std::optional<HttpResponse> r = co_await std::move(pedido);
-        if (!vivo)
+        if (!vigente())
             co_return std::nullopt;
         if (espera)
             *espera += reloj.elapsed();
@@ -244,6 +245,8 @@ QCoro::Task<std::vector<std::optional<HttpResponse>>> primerasPaginas(const QLis
 QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
 {
     QPointer<CatalogoGridStateRD> self(this);
+    const quint64 generacion = ++m_generacionPeliculas;
+    const auto vigente = [self, generacion] { return self && self->m_generacionPeliculas == generacion; };
     try {
         m_idsPeliculas.clear();
         m_todasPeliculas.clear();
@@ -253,7 +256,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
         const QList<DefinicionFila> filas = filasDePeliculas();
         auto burst = primerasPaginas(filas);
         const auto primeras = co_await std::move(burst);
-        if (!self)
+        if (!vigente())
             co_return;
         m_medicion.primerasPaginas = reloj.elapsed();
         for (int mitad = 0; mitad < 2; ++mitad) {
@@ -261,10 +264,10 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
             const int hasta = mitad == 0 ? 7 : kFilasPeliculas;
             QList<QList<Json>> nuevas;
             for (int i = desde; i < hasta; ++i) {
-                auto tarea = procesarFila(QPointer<QObject>(this), &filas[i], primeras[size_t(i)], QStringLiteral("movie"),
+                auto tarea = procesarFila(vigente, &filas[i], primeras[size_t(i)], QStringLiteral("movie"),
                                           &m_idsPeliculas, &m_todasPeliculas, mitad == 0 ? &m_medicion.esperaPaginas : nullptr);
                 const auto fila = co_await std::move(tarea);
-                if (!self || !fila)
+                if (!fila || !vigente())
                     co_return;
                 nuevas << *fila;
             }
@@ -286,7 +289,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
         }
     } catch (const std::exception &e) {
         registrar(QStringLiteral("películas: ") + QString::fromUtf8(e.what()));
-        if (self) {
+        if (vigente()) {
             m_cargandoPeliculas = false;
             m_errorPeliculas = m_filasPeliculas[0].isEmpty() && m_filasPeliculas[1].isEmpty();
             reconstruir();
@@ -299,6 +302,8 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoSeriesTMDB()
     if (m_cargandoSeries)
         co_return;
     QPointer<CatalogoGridStateRD> self(this);
+    const quint64 generacion = ++m_generacionSeries;
+    const auto vigente = [self, generacion] { return self && self->m_generacionSeries == generacion; };
     m_cargandoSeries = true;
     m_errorSeries = false;
     reconstruir();
@@ -312,17 +317,17 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoSeriesTMDB()
         const QList<DefinicionFila> filas = filasDeSeries();
         auto burst = primerasPaginas(filas);
         const auto primeras = co_await std::move(burst);
-        if (!self)
+        if (!vigente())
             co_return;
         for (int mitad = 0; mitad < 2; ++mitad) {
             const int desde = mitad == 0 ? 0 : 7;
             const int hasta = mitad == 0 ? 7 : kFilasSeries;
             QList<QList<Json>> nuevas;
             for (int i = desde; i < hasta; ++i) {
-                auto tarea = procesarFila(QPointer<QObject>(this), &filas[i], primeras[size_t(i)], QStringLiteral("tv"), &m_idsSeries,
+                auto tarea = procesarFila(vigente, &filas[i], primeras[size_t(i)], QStringLiteral("tv"), &m_idsSeries,
                                           &m_todasSeries, nullptr);
                 const auto fila = co_await std::move(tarea);
-                if (!self || !fila)
+                if (!fila || !vigente())
                     co_return;
                 nuevas << *fila;
             }
@@ -335,7 +340,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoSeriesTMDB()
         }
     } catch (const std::exception &e) {
         registrar(QStringLiteral("series: ") + QString::fromUtf8(e.what()));
-        if (self) {
+        if (vigente()) {
             m_cargandoSeries = false;
             marcar();
             reconstruir();
@@ -433,6 +438,7 @@ QCoro::Task<> CatalogoGridStateRD::completarPeliculasDelHistorial()
 QCoro::Task<> CatalogoGridStateRD::cargarTopGeneralUSA()
 {
     QPointer<CatalogoGridStateRD> self(this);
+    const quint64 generacion = ++m_generacionTop;
     const QString idioma = idiomaActualVexto();
     const QString claveCache = top10::claveCache(idioma);
     const QString claveFecha = top10::claveFecha(idioma);
@@ -478,7 +484,8 @@ QCoro::Task<> CatalogoGridStateRD::cargarTopGeneralUSA()
             guardado["series"].push_back(r);
         almacen.setString(claveCache, json::dump(guardado));
         almacen.setInt(claveFecha, Clock::instance().epochMs());
-        if (self) {
+        // The charts stay cached for their language; only the newest load shows them.
+        if (self && self->m_generacionTop == generacion) {
             self->m_topPeliculas = peliculas;
             self->m_topSeries = series;
             self->reconstruir();

@@ -111,7 +111,8 @@ public:
     // Icon name of a section from its Spanish title.
     Q_INVOKABLE static QString iconoSeccion(const QString &titulo);
 
-    // Loads, awaitable (tests). Each ends early when the state is destroyed.
+    // Loads, awaitable (tests). Each ends early when the state is destroyed or
+    // a newer load of the same kind has started meanwhile.
     QCoro::Task<> cargarCatalogoTMDB();
     QCoro::Task<> cargarCatalogoSeriesTMDB();
     QCoro::Task<> cargarTopGeneralUSA();
@@ -178,6 +179,12 @@ private:
     bool m_errorSeries = false;
     QString m_seccionActual = QStringLiteral("INICIO");
     QString m_idiomaCatalogo;
+    // Raised by every start of a load of that kind: a load that finds another
+    // generation after a wait has been overtaken (a language change started a
+    // new one) and stops without touching the ids, the lists or the flags.
+    quint64 m_generacionPeliculas = 0;
+    quint64 m_generacionSeries = 0;
+    quint64 m_generacionTop = 0;
     int m_revision = 0;
     bool m_iniciado = false;
     double m_desplazamientoInicio = 0;

@@ -378,6 +378,63 @@ private Q_SLOTS:
         QVERIFY(!detalle.first().at(3).isValid());
     }
 
+    // After a language change only the newest load counts: an old-language
+    // load whose answers come in last changes neither the rows, nor the
+    // titles and ids it would have de-duplicated against, nor the flags.
+    void overtakenLoadsChangeNothing()
+    {
+        // Spanish answers list other titles than the Portuguese ones and are
+        // held back until the new loads are done. The new loads ask another
+        // host, so the held requests do not queue them.
+        auto compuerta = std::make_shared<Compuerta>();
+        struct AbrirAlSalir {
+            std::shared_ptr<Compuerta> c;
+            ~AbrirAlSalir() { c->abierta = true; }
+        } abrirAlSalir{compuerta};
+        m_servicio.generar([compuerta](const httplib::Request &req) -> std::optional<Respuesta> {
+            std::optional<Respuesta> r = tmdb(req);
+            if (!r || req.get_param_value("language") != "es-ES")
+                return r;
+            Json cuerpo = Json::parse(r->cuerpo);
+            for (Json &x : cuerpo["results"])
+                x["id"] = x["id"].get<qint64>() + 7'000'000;
+            Respuesta retenida = json200(cuerpo);
+            retenida.compuerta = compuerta;
+            return retenida;
+        });
+        auto estado = std::make_unique<CatalogoGridStateRD>();
+        estado->iniciar();  // movie, series and top-10 loads in Spanish
+        auto viejaPeliculas = estado->cargarCatalogoTMDB();  // one more, awaited below
+
+        Settings::current().tmdbApiBase = m_servicio.stream(QStringLiteral("/3"));
+        IdiomaVexto::establecer(QStringLiteral("pt"));
+        QTRY_VERIFY(estado->filasPeliculas()[13].size() == 20 && estado->filasSeries()[11].size() == 20
+                    && !estado->cargandoSeries());
+        const auto filasPeliculas = estado->filasPeliculas();
+        const auto filasSeries = estado->filasSeries();
+        const QList<Json> todasPeliculas = estado->todasPeliculas();
+        const QList<Json> todasSeries = estado->todasSeries();
+        const QVariantList inicio = estado->seccionesInicio();
+        QCOMPARE(ids(filasPeliculas[0]), secuencia(1, 20));
+        QVERIFY(!estado->cargandoPeliculas() && estado->seriesCargadas());
+        QSignalSpy cambios(estado.get(), &CatalogoGridStateRD::cambiado);
+
+        compuerta->abierta = true;
+        esperar(std::move(viejaPeliculas));
+        // Two movie loads and one series load asked for their first pages.
+        QTRY_VERIFY(compuerta->pasadas >= 2 * 14 + 12);
+        QTest::qWait(300);  // the detached Spanish loads take their answers
+
+        QCOMPARE(cambios.count(), 0);
+        QVERIFY(estado->filasPeliculas() == filasPeliculas);
+        QVERIFY(estado->filasSeries() == filasSeries);
+        QCOMPARE(estado->todasPeliculas(), todasPeliculas);
+        QCOMPARE(estado->todasSeries(), todasSeries);
+        QCOMPARE(estado->seccionesInicio(), inicio);
+        QVERIFY(!estado->cargandoPeliculas() && !estado->errorPeliculas());
+        QVERIFY(!estado->cargandoSeries() && estado->seriesCargadas() && !estado->errorSeries());
+    }
+
     void homeHeroFallsBackToTrendingSeries()
     {
         auto estado = cargado();
