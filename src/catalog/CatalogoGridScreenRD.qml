@@ -88,9 +88,10 @@ Item {
         anchors.fill: parent
         color: Theme.page
         visible: estado.cargandoPeliculas
-        Cargando {
+        VextoSpinner {
             objectName: "cargandoCatalogo"
             anchors.centerIn: parent
+            size: 48
         }
     }
 
@@ -159,30 +160,6 @@ Item {
     }
 
     // ---- pieces ------------------------------------------------------------------------------
-
-    component Cargando: Item {
-        id: cargando
-        width: 48
-        height: 48
-        Shape {
-            anchors.fill: parent
-            ShapePath {
-                strokeColor: Theme.accent
-                strokeWidth: 4
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                PathAngleArc { centerX: 24; centerY: 24; radiusX: 20; radiusY: 20; startAngle: -90; sweepAngle: 270 }
-            }
-            RotationAnimator on rotation {
-                from: 0
-                to: 360
-                duration: 900
-                loops: Animation.Infinite
-                // Only while seen: a running animation keeps the window redrawing.
-                running: cargando.visible
-            }
-        }
-    }
 
     // Rounds the corners of the picture below it: a ring in the backdrop's
     // shade whose inner edge is the rounded outline (no per-card layer or
@@ -280,8 +257,9 @@ Item {
 
         ListModel { id: modelo }
 
-        Cargando {
+        VextoSpinner {
             anchors.centerIn: parent
+            size: 48
             visible: pagina.cargando
         }
         VextoEmptyState {
