@@ -800,10 +800,36 @@ void CatalogoGridStateRD::reconstruirPerfil()
     for (const Json &r : miListaGlobal())
         celdas << QVariantMap{{QStringLiteral("registro"), comoMapa(r)},
                               {QStringLiteral("imagen"), primeraImagen(r, {"poster_path"}, QStringLiteral("w500"))}};
-    m_miLista = celdas;
+    if (celdas != m_miLista) {
+        m_miLista = celdas;
+        Q_EMIT miListaCambiada();
+    }
 
+    publicarModelos();
     ++m_revision;
     Q_EMIT cambiado();
+}
+
+void CatalogoGridStateRD::publicarModelos()
+{
+    using Seccion = ModeloSeccionesCatalogo::Seccion;
+    auto entradas = [](const QVariant &hero, const QVariantList &continuar, const QVariantList &secciones) {
+        QList<Seccion> lista;
+        if (hero.isValid())
+            lista << Seccion{QStringLiteral("#hero"), QStringLiteral("hero"), {}, hero.toMap().value(QStringLiteral("esSerie")).toBool(), hero};
+        if (!continuar.isEmpty())
+            lista << Seccion{QStringLiteral("#continuar"), QStringLiteral("continuar"), QStringLiteral("play-circle"), false, continuar};
+        for (const QVariant &v : secciones) {
+            const QVariantMap s = v.toMap();
+            lista << Seccion{s.value(QStringLiteral("titulo")).toString(), s.value(QStringLiteral("tipo")).toString(),
+                             s.value(QStringLiteral("icono")).toString(), s.value(QStringLiteral("esSerie")).toBool(),
+                             s.value(QStringLiteral("tarjetas"))};
+        }
+        return lista;
+    };
+    m_modeloInicio->establecer(entradas(m_heroInicio, m_continuarInicio, m_seccionesInicio));
+    m_modeloPeliculas->establecer(entradas(m_heroPeliculas, m_continuarPeliculas, m_seccionesPeliculas));
+    m_modeloSeries->establecer(entradas(m_heroSeries, m_continuarSeries, m_seccionesSeries));
 }
 
 } // namespace vexto
