@@ -261,7 +261,7 @@ Item {
                                     color: "#071019"
                                 }
                             }
-                            LoginSpinner {
+                            VextoSpinner {
                                 anchors.centerIn: parent
                                 visible: estado.iniciandoSesion
                                 size: 22
@@ -368,7 +368,7 @@ Item {
                               : estado.mensajeVinculacion !== "" ? Math.max(root.qrLado + 26, avisoQr.implicitHeight)
                               : baldosa.height
 
-                        LoginSpinner {
+                        VextoSpinner {
                             anchors.centerIn: parent
                             visible: estado.solicitandoCodigo
                             size: 34

@@ -41,10 +41,17 @@ FocusScope {
             StackView.view.pop()
     }
 
-    Keys.onEscapePressed: {
+    // Escape, the system back key and the back button: the open question
+    // first, then the wait for the streams (nothing plays when they come),
+    // then the page itself.
+    Keys.onEscapePressed: atras()
+    Keys.onBackPressed: atras()
+    function atras() {
         if (estado.preguntaReanudar !== "")
             estado.descartarReanudar()
-        else if (!estado.cargandoFuentes)
+        else if (estado.cargandoFuentes)
+            estado.cancelarCarga()
+        else
             volver()
     }
 
@@ -239,7 +246,18 @@ FocusScope {
         }
     }
 
-    // Back to where the page was opened from.
+    // Waiting for the streams: modal, a tap outside does not close it; the
+    // back action (the button above it included) drops the launch.
+    Rectangle {
+        objectName: "capaCargando"
+        anchors.fill: parent
+        visible: estado.cargandoFuentes
+        color: Qt.rgba(0, 0, 0, 0.6)
+        MouseArea { anchors.fill: parent }
+        BusyIndicator { anchors.centerIn: parent; running: parent.visible; width: 56; height: 56 }
+    }
+
+    // Back to where the page was opened from; over the loading overlay.
     Rectangle {
         objectName: "volverDetalle"
         x: 20
@@ -249,17 +267,7 @@ FocusScope {
         radius: 22
         color: areaVolver.containsMouse ? Qt.rgba(0, 0, 0, 0.75) : Qt.rgba(0, 0, 0, 0.5)
         VextoIcon { anchors.centerIn: parent; name: "back"; size: 22; color: "white" }
-        MouseArea { id: areaVolver; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: pagina.volver() }
-    }
-
-    // Waiting for the streams: modal, a tap outside does not close it.
-    Rectangle {
-        objectName: "capaCargando"
-        anchors.fill: parent
-        visible: estado.cargandoFuentes
-        color: Qt.rgba(0, 0, 0, 0.6)
-        MouseArea { anchors.fill: parent }
-        BusyIndicator { anchors.centerIn: parent; running: parent.visible; width: 56; height: 56 }
+        MouseArea { id: areaVolver; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: pagina.atras() }
     }
 
     // The resume question.

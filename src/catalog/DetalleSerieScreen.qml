@@ -467,7 +467,19 @@ FocusScope {
         }
     }
 
-    // Back to where the page was opened from (also over the error view).
+    // Waiting for the episode's streams: modal, a tap outside does not close
+    // it; the back action (the button above it included) drops the launch.
+    Rectangle {
+        objectName: "capaCargando"
+        anchors.fill: parent
+        visible: estado.cargandoFuentes
+        color: Qt.rgba(0, 0, 0, 0.6)
+        MouseArea { anchors.fill: parent }
+        BusyIndicator { anchors.centerIn: parent; running: parent.visible; width: 56; height: 56 }
+    }
+
+    // Back to where the page was opened from (also over the error view and
+    // the loading overlay).
     Rectangle {
         objectName: "volverDetalle"
         x: 20
@@ -477,18 +489,7 @@ FocusScope {
         radius: 22
         color: areaVolver.containsMouse ? Qt.rgba(0, 0, 0, 0.75) : Qt.rgba(0, 0, 0, 0.5)
         VextoIcon { anchors.centerIn: parent; name: "back"; size: 22; color: "white" }
-        MouseArea { id: areaVolver; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: pagina.volver() }
-    }
-
-    // Waiting for the episode's streams: modal, a tap outside does not close
-    // it; the back action drops the launch.
-    Rectangle {
-        objectName: "capaCargando"
-        anchors.fill: parent
-        visible: estado.cargandoFuentes
-        color: Qt.rgba(0, 0, 0, 0.6)
-        MouseArea { anchors.fill: parent }
-        BusyIndicator { anchors.centerIn: parent; running: parent.visible; width: 56; height: 56 }
+        MouseArea { id: areaVolver; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: pagina.atras() }
     }
 
     // The resume question.

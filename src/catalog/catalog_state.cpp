@@ -102,6 +102,14 @@ std::optional<double> numero(const Json &o, std::string_view clave)
 
 QString unDecimal(double v) { return QString::number(v, 'f', 1); }
 
+// A member as an integer: numbers truncated; nothing when it is missing, not
+// a number, or a number no qint64 holds (an id of 1e20 is as unusable as text).
+std::optional<qint64> enteroDe(const Json &o, std::string_view clave)
+{
+    const Json *v = json::find(o, clave);
+    return v ? json::truncToInt(*v) : std::nullopt;
+}
+
 // The first of the record's members that is present, as text.
 QString primerTexto(const Json &r, std::initializer_list<const char *> claves, const QString &porDefecto)
 {
@@ -175,8 +183,9 @@ namespace {
 
 // Builds one row from its first page and, while it is short, its further pages.
 // The id set and the all-titles list are the kind's shared ones. Returns
-// nullopt when the state went away during a request.
-QCoro::Task<std::optional<QList<Json>>> procesarFila(QPointer<QObject> vivo, const DefinicionFila *fila,
+// nullopt when, after a request, the load is no longer the one that counts
+// (vigente false: the state went away or a newer load took over).
+QCoro::Task<std::optional<QList<Json>>> procesarFila(std::function<bool()> vigente, const DefinicionFila *fila,
                                                       std::optional<HttpResponse> primera, QString tipo,
                                                       QSet<qint64> *ids, QList<Json> *todas, qint64 *espera)
 {
@@ -194,10 +203,10 @@ QCoro::Task<std::optional<QList<Json>>> procesarFila(QPointer<QObject> vivo, con
                 if (!tiene)
                     continue;
             }
-            const qint64 id = *json::truncToInt(registro["id"]);
-            if (ids->contains(id))
+            const std::optional<qint64> id = enteroDe(registro, "id");
+            if (!id || ids->contains(*id))
                 continue;
-            ids->insert(id);
+            ids->insert(*id);
             todas->append(registro);
             resultado.append(std::move(registro));
             if (resultado.size() >= CatalogoGridStateRD::kMaxFila)
@@ -210,7 +219,7 @@ QCoro::Task<std::optional<QList<Json>>> procesarFila(QPointer<QObject> vivo, con
         reloj.start();
         auto pedido = cargarUrl(fila->urls[p]);
         const std::optional<HttpResponse> r = co_await std::move(pedido);
-        if (!vivo)
+        if (!vigente())
             co_return std::nullopt;
         if (espera)
             *espera += reloj.elapsed();
@@ -236,6 +245,8 @@ QCoro::Task<std::vector<std::optional<HttpResponse>>> primerasPaginas(const QLis
 QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
 {
     QPointer<CatalogoGridStateRD> self(this);
+    const quint64 generacion = ++m_generacionPeliculas;
+    const auto vigente = [self, generacion] { return self && self->m_generacionPeliculas == generacion; };
     try {
         m_idsPeliculas.clear();
         m_todasPeliculas.clear();
@@ -245,7 +256,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
         const QList<DefinicionFila> filas = filasDePeliculas();
         auto burst = primerasPaginas(filas);
         const auto primeras = co_await std::move(burst);
-        if (!self)
+        if (!vigente())
             co_return;
         m_medicion.primerasPaginas = reloj.elapsed();
         for (int mitad = 0; mitad < 2; ++mitad) {
@@ -253,10 +264,10 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
             const int hasta = mitad == 0 ? 7 : kFilasPeliculas;
             QList<QList<Json>> nuevas;
             for (int i = desde; i < hasta; ++i) {
-                auto tarea = procesarFila(QPointer<QObject>(this), &filas[i], primeras[size_t(i)], QStringLiteral("movie"),
+                auto tarea = procesarFila(vigente, &filas[i], primeras[size_t(i)], QStringLiteral("movie"),
                                           &m_idsPeliculas, &m_todasPeliculas, mitad == 0 ? &m_medicion.esperaPaginas : nullptr);
                 const auto fila = co_await std::move(tarea);
-                if (!self || !fila)
+                if (!fila || !vigente())
                     co_return;
                 nuevas << *fila;
             }
@@ -278,7 +289,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
         }
     } catch (const std::exception &e) {
         registrar(QStringLiteral("películas: ") + QString::fromUtf8(e.what()));
-        if (self) {
+        if (vigente()) {
             m_cargandoPeliculas = false;
             m_errorPeliculas = m_filasPeliculas[0].isEmpty() && m_filasPeliculas[1].isEmpty();
             reconstruir();
@@ -291,6 +302,8 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoSeriesTMDB()
     if (m_cargandoSeries)
         co_return;
     QPointer<CatalogoGridStateRD> self(this);
+    const quint64 generacion = ++m_generacionSeries;
+    const auto vigente = [self, generacion] { return self && self->m_generacionSeries == generacion; };
     m_cargandoSeries = true;
     m_errorSeries = false;
     reconstruir();
@@ -304,17 +317,17 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoSeriesTMDB()
         const QList<DefinicionFila> filas = filasDeSeries();
         auto burst = primerasPaginas(filas);
         const auto primeras = co_await std::move(burst);
-        if (!self)
+        if (!vigente())
             co_return;
         for (int mitad = 0; mitad < 2; ++mitad) {
             const int desde = mitad == 0 ? 0 : 7;
             const int hasta = mitad == 0 ? 7 : kFilasSeries;
             QList<QList<Json>> nuevas;
             for (int i = desde; i < hasta; ++i) {
-                auto tarea = procesarFila(QPointer<QObject>(this), &filas[i], primeras[size_t(i)], QStringLiteral("tv"), &m_idsSeries,
+                auto tarea = procesarFila(vigente, &filas[i], primeras[size_t(i)], QStringLiteral("tv"), &m_idsSeries,
                                           &m_todasSeries, nullptr);
                 const auto fila = co_await std::move(tarea);
-                if (!self || !fila)
+                if (!fila || !vigente())
                     co_return;
                 nuevas << *fila;
             }
@@ -327,7 +340,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoSeriesTMDB()
         }
     } catch (const std::exception &e) {
         registrar(QStringLiteral("series: ") + QString::fromUtf8(e.what()));
-        if (self) {
+        if (vigente()) {
             m_cargandoSeries = false;
             marcar();
             reconstruir();
@@ -371,10 +384,10 @@ QCoro::Task<> CatalogoGridStateRD::completarPeliculasDelHistorial()
 
     std::map<qint64, Json> conocidos;
     auto conocer = [&conocidos](const Json &r) {
-        const Json *id = json::find(r, "id");
-        if (!r.is_object() || !id || !json::isNumber(*id) || esSerie(r))
+        const std::optional<qint64> id = enteroDe(r, "id");
+        if (!id || esSerie(r))
             return;
-        conocidos[*json::truncToInt(*id)] = r;
+        conocidos[*id] = r;
     };
     for (const Json &r : m_todasPeliculas)
         conocer(r);
@@ -425,6 +438,7 @@ QCoro::Task<> CatalogoGridStateRD::completarPeliculasDelHistorial()
 QCoro::Task<> CatalogoGridStateRD::cargarTopGeneralUSA()
 {
     QPointer<CatalogoGridStateRD> self(this);
+    const quint64 generacion = ++m_generacionTop;
     const QString idioma = idiomaActualVexto();
     const QString claveCache = top10::claveCache(idioma);
     const QString claveFecha = top10::claveFecha(idioma);
@@ -470,7 +484,8 @@ QCoro::Task<> CatalogoGridStateRD::cargarTopGeneralUSA()
             guardado["series"].push_back(r);
         almacen.setString(claveCache, json::dump(guardado));
         almacen.setInt(claveFecha, Clock::instance().epochMs());
-        if (self) {
+        // The charts stay cached for their language; only the newest load shows them.
+        if (self && self->m_generacionTop == generacion) {
             self->m_topPeliculas = peliculas;
             self->m_topSeries = series;
             self->reconstruir();
@@ -584,10 +599,10 @@ void CatalogoGridStateRD::abrirDetalle(const QVariant &valor, bool reproducirDir
         FuentesPeliculasVexto::precalentarFuentesPelicula(registro);
     QVariant temporada, episodio;
     if (serie) {
-        if (const Json *t = json::find(registro, "__season_number"); t && json::isNumber(*t))
-            temporada = qlonglong(*json::truncToInt(*t));
-        if (const Json *e = json::find(registro, "__episode_number"); e && json::isNumber(*e))
-            episodio = qlonglong(*json::truncToInt(*e));
+        if (const auto t = enteroDe(registro, "__season_number"))
+            temporada = qlonglong(*t);
+        if (const auto e = enteroDe(registro, "__episode_number"))
+            episodio = qlonglong(*e);
     }
     Q_EMIT detalleSolicitado(comoMapa(registro), serie, temporada, episodio, reproducirDirecto);
 }
@@ -608,8 +623,8 @@ QVariantMap CatalogoGridStateRD::datosHero(const Json &registro, bool esSerieFor
     const bool conVoto = voto && *voto > 0;
 
     QString insignia;
-    if (const Json *rango = json::find(registro, "__top_rank"); rango && json::isNumber(*rango))
-        insignia = QStringLiteral("TOP %1 • EE. UU.").arg(*json::truncToInt(*rango), 2, 10, QLatin1Char('0'));
+    if (const auto rango = enteroDe(registro, "__top_rank"))
+        insignia = QStringLiteral("TOP %1 • EE. UU.").arg(*rango, 2, 10, QLatin1Char('0'));
     else
         insignia = traducirTextoVexto(serie ? QStringLiteral("SERIE DESTACADA") : QStringLiteral("PELÍCULA DESTACADA"));
 
@@ -648,8 +663,8 @@ QVariantMap CatalogoGridStateRD::datosTarjeta(const Json &registro, bool esSerie
 QVariantMap CatalogoGridStateRD::datosTop(const Json &registro, int posicion)
 {
     qint64 rango = posicion + 1;
-    if (const Json *r = json::find(registro, "__top_rank"); r && json::isNumber(*r))
-        rango = *json::truncToInt(*r);
+    if (const auto r = enteroDe(registro, "__top_rank"))
+        rango = *r;
     QString imagen = textOfPresent(registro, "__top_image_url").value_or(QString()).trimmed();
     if (imagen.isEmpty())
         imagen = primeraImagen(registro, {"poster_path"}, QStringLiteral("w500"));
@@ -785,10 +800,36 @@ void CatalogoGridStateRD::reconstruirPerfil()
     for (const Json &r : miListaGlobal())
         celdas << QVariantMap{{QStringLiteral("registro"), comoMapa(r)},
                               {QStringLiteral("imagen"), primeraImagen(r, {"poster_path"}, QStringLiteral("w500"))}};
-    m_miLista = celdas;
+    if (celdas != m_miLista) {
+        m_miLista = celdas;
+        Q_EMIT miListaCambiada();
+    }
 
+    publicarModelos();
     ++m_revision;
     Q_EMIT cambiado();
+}
+
+void CatalogoGridStateRD::publicarModelos()
+{
+    using Seccion = ModeloSeccionesCatalogo::Seccion;
+    auto entradas = [](const QVariant &hero, const QVariantList &continuar, const QVariantList &secciones) {
+        QList<Seccion> lista;
+        if (hero.isValid())
+            lista << Seccion{QStringLiteral("#hero"), QStringLiteral("hero"), {}, hero.toMap().value(QStringLiteral("esSerie")).toBool(), hero};
+        if (!continuar.isEmpty())
+            lista << Seccion{QStringLiteral("#continuar"), QStringLiteral("continuar"), QStringLiteral("play-circle"), false, continuar};
+        for (const QVariant &v : secciones) {
+            const QVariantMap s = v.toMap();
+            lista << Seccion{s.value(QStringLiteral("titulo")).toString(), s.value(QStringLiteral("tipo")).toString(),
+                             s.value(QStringLiteral("icono")).toString(), s.value(QStringLiteral("esSerie")).toBool(),
+                             s.value(QStringLiteral("tarjetas"))};
+        }
+        return lista;
+    };
+    m_modeloInicio->establecer(entradas(m_heroInicio, m_continuarInicio, m_seccionesInicio));
+    m_modeloPeliculas->establecer(entradas(m_heroPeliculas, m_continuarPeliculas, m_seccionesPeliculas));
+    m_modeloSeries->establecer(entradas(m_heroSeries, m_continuarSeries, m_seccionesSeries));
 }
 
 } // namespace vexto

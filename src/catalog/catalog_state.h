@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog_sections_model.h"
 #include "json.h"
 
 #include <QCoroTask>
@@ -52,8 +53,13 @@ class CatalogoGridStateRD : public QObject
     Q_PROPERTY(QVariantList continuarInicio READ continuarInicio NOTIFY cambiado)
     Q_PROPERTY(QVariantList continuarPeliculas READ continuarPeliculas NOTIFY cambiado)
     Q_PROPERTY(QVariantList continuarSeries READ continuarSeries NOTIFY cambiado)
-    // My List grid cells: [{registro, imagen}].
-    Q_PROPERTY(QVariantList miLista READ miLista NOTIFY cambiado)
+    // Each page's entries as the page's ListView shows them: the hero, the
+    // continue-watching row and the sections (see ModeloSeccionesCatalogo).
+    Q_PROPERTY(vexto::ModeloSeccionesCatalogo *modeloInicio READ modeloInicio CONSTANT)
+    Q_PROPERTY(vexto::ModeloSeccionesCatalogo *modeloPeliculas READ modeloPeliculas CONSTANT)
+    Q_PROPERTY(vexto::ModeloSeccionesCatalogo *modeloSeries READ modeloSeries CONSTANT)
+    // My List grid cells: [{registro, imagen}]; notified only when they change.
+    Q_PROPERTY(QVariantList miLista READ miLista NOTIFY miListaCambiada)
     // The home page's scroll offset, kept up to date by the screen, so that
     // mostrarInicio can time its scroll to the top.
     Q_PROPERTY(double desplazamientoInicio READ desplazamientoInicio WRITE setDesplazamientoInicio)
@@ -85,6 +91,9 @@ public:
     QVariantList continuarPeliculas() const { return m_continuarPeliculas; }
     QVariantList continuarSeries() const { return m_continuarSeries; }
     QVariantList miLista() const { return m_miLista; }
+    ModeloSeccionesCatalogo *modeloInicio() const { return m_modeloInicio; }
+    ModeloSeccionesCatalogo *modeloPeliculas() const { return m_modeloPeliculas; }
+    ModeloSeccionesCatalogo *modeloSeries() const { return m_modeloSeries; }
     double desplazamientoInicio() const { return m_desplazamientoInicio; }
     void setDesplazamientoInicio(double v) { m_desplazamientoInicio = v; }
 
@@ -111,7 +120,8 @@ public:
     // Icon name of a section from its Spanish title.
     Q_INVOKABLE static QString iconoSeccion(const QString &titulo);
 
-    // Loads, awaitable (tests). Each ends early when the state is destroyed.
+    // Loads, awaitable (tests). Each ends early when the state is destroyed or
+    // a newer load of the same kind has started meanwhile.
     QCoro::Task<> cargarCatalogoTMDB();
     QCoro::Task<> cargarCatalogoSeriesTMDB();
     QCoro::Task<> cargarTopGeneralUSA();
@@ -146,6 +156,7 @@ public:
 
 Q_SIGNALS:
     void cambiado();
+    void miListaCambiada();
     // The home page should scroll to its top over duracionMs (from
     // desplazamientoInicio; the screen skips it when it is at the top already).
     void subirAlInicio(int duracionMs);
@@ -158,6 +169,7 @@ private:
     // follow the profile's history and My List.
     void reconstruir();
     void reconstruirPerfil();
+    void publicarModelos();
     void recargarPorIdioma();
     void refrescarDatosDelPerfil();
     QVariantList continuarViendo(const QString &tipo) const;
@@ -178,6 +190,12 @@ private:
     bool m_errorSeries = false;
     QString m_seccionActual = QStringLiteral("INICIO");
     QString m_idiomaCatalogo;
+    // Raised by every start of a load of that kind: a load that finds another
+    // generation after a wait has been overtaken (a language change started a
+    // new one) and stops without touching the ids, the lists or the flags.
+    quint64 m_generacionPeliculas = 0;
+    quint64 m_generacionSeries = 0;
+    quint64 m_generacionTop = 0;
     int m_revision = 0;
     bool m_iniciado = false;
     double m_desplazamientoInicio = 0;
@@ -186,6 +204,9 @@ private:
     QVariant m_heroInicio, m_heroPeliculas, m_heroSeries;
     QVariantList m_continuarInicio, m_continuarPeliculas, m_continuarSeries;
     QVariantList m_miLista;
+    ModeloSeccionesCatalogo *m_modeloInicio = new ModeloSeccionesCatalogo(this);
+    ModeloSeccionesCatalogo *m_modeloPeliculas = new ModeloSeccionesCatalogo(this);
+    ModeloSeccionesCatalogo *m_modeloSeries = new ModeloSeccionesCatalogo(this);
     QList<QMetaObject::Connection> m_suscripciones;
 };
 

@@ -14,6 +14,12 @@ QString formatearMinutos(qint64 ms)
     return QStringLiteral("%1:%2").arg(segundos / 60).arg(segundos % 60, 2, 10, QLatin1Char('0'));
 }
 
+void completarLuego(const std::shared_ptr<Completion> &c)
+{
+    if (c)
+        QMetaObject::invokeMethod(c.get(), &Completion::complete, Qt::QueuedConnection);
+}
+
 QVariantList construirRepartoPrincipal(const Json &reparto)
 {
     QVariantList filas;

@@ -2,6 +2,7 @@
 
 // Pieces shared by the movie and series detail pages.
 
+#include "async.h"
 #include "json.h"
 #include "ranking.h"
 
@@ -10,13 +11,12 @@
 #include <QString>
 #include <QVariantList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace vexto {
-
-class Completion;
 
 // "minutes:seconds" of a saved position for the resume question; minutes are
 // not capped (1 h 15 min 3 s reads "75:03", 9 s reads "0:09").
@@ -30,6 +30,49 @@ QVariantList construirRepartoPrincipal(const Json &reparto);
 // The sign-in, device and ownership codes whose own message the detail pages
 // show when asking the sources fails.
 bool codigoConMensajeParaUsuario(const QString &codigo);
+
+// One play launch's wait for its streams, which the user may drop with the
+// back action on the loading overlay. Dropping ends only the wait: the
+// request goes on, and whoever shares it (prefetch, page cache) keeps its
+// result for the next attempt.
+template <typename T>
+struct LanzamientoCancelable
+{
+    std::optional<T> valor;
+    std::exception_ptr error;
+    bool cancelado = false;
+    // Completed by the outcome, by cancelar, or by the page going away.
+    std::shared_ptr<Completion> listo = std::make_shared<Completion>();
+
+    // A launch that tarea's value or error ends.
+    static std::shared_ptr<LanzamientoCancelable> iniciar(QCoro::Task<T> tarea)
+    {
+        auto lanzamiento = std::make_shared<LanzamientoCancelable>();
+        startDetached(alimentar(std::move(tarea), lanzamiento));
+        return lanzamiento;
+    }
+
+    void cancelar()
+    {
+        cancelado = true;
+        listo->complete();
+    }
+
+private:
+    static QCoro::Task<> alimentar(QCoro::Task<T> tarea, std::shared_ptr<LanzamientoCancelable> lanzamiento)
+    {
+        try {
+            lanzamiento->valor = co_await std::move(tarea);
+        } catch (...) {
+            lanzamiento->error = std::current_exception();
+        }
+        lanzamiento->listo->complete();
+    }
+};
+
+// Completes c later, from the event loop: a waiter resumed inside a page's
+// destructor would still see the page as alive.
+void completarLuego(const std::shared_ptr<Completion> &c);
 
 // The resume question of a detail page: one open at a time. Its answer is
 // true (from the beginning), false (continue watching) or nothing (dismissed,

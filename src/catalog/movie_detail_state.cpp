@@ -33,7 +33,12 @@ DetallePeliculaScreenState::DetallePeliculaScreenState(QObject *parent) : QObjec
     connect(MiListaVexto::instancia(), &MiListaVexto::cambiado, this, &DetallePeliculaScreenState::cambiado);
 }
 
-DetallePeliculaScreenState::~DetallePeliculaScreenState() = default;
+DetallePeliculaScreenState::~DetallePeliculaScreenState()
+{
+    // A launch still waiting ends and finds the page gone.
+    if (m_lanzamiento)
+        completarLuego(m_lanzamiento->listo);
+}
 
 void DetallePeliculaScreenState::setPelicula(const Json &pelicula)
 {
@@ -191,6 +196,23 @@ void DetallePeliculaScreenState::responderReanudar(bool desdeInicio) { m_pregunt
 
 void DetallePeliculaScreenState::descartarReanudar() { m_pregunta.descartar(); }
 
+void DetallePeliculaScreenState::cancelarCarga()
+{
+    if (!m_lanzamiento)
+        return;
+    const std::shared_ptr<Lanzamiento> lanzamiento = std::move(m_lanzamiento);
+    cerrarCapa();
+    lanzamiento->cancelar();
+}
+
+void DetallePeliculaScreenState::cerrarCapa()
+{
+    if (m_cargandoFuentes) {
+        m_cargandoFuentes = false;
+        Q_EMIT cambiado();
+    }
+}
+
 QCoro::Task<> DetallePeliculaScreenState::procesarYReproducir(bool desdeInicio)
 {
     QPointer<DetallePeliculaScreenState> self(this);
@@ -201,23 +223,29 @@ QCoro::Task<> DetallePeliculaScreenState::procesarYReproducir(bool desdeInicio)
     m_cargandoFuentes = true;
     Q_EMIT cambiado();
 
-    const auto cerrarCapa = [&] {
-        if (self && m_cargandoFuentes) {
-            m_cargandoFuentes = false;
-            Q_EMIT cambiado();
-        }
-    };
+    // A request that failed while nobody waited for it (the launch was
+    // dropped) is not reused: this attempt asks the sources again.
+    if (m_fuentesFuturo && m_fuentesFuturo->hasFailed())
+        m_fuentesFuturo.reset();
+    if (!m_fuentesFuturo)
+        m_fuentesFuturo = SharedTask<FuentesPreparadas>::start(FuentesPeliculasVexto::prepararFuentesPelicula(m_pelicula));
+    const std::shared_ptr<Lanzamiento> lanzamiento = Lanzamiento::iniciar(m_fuentesFuturo->result());
+    m_lanzamiento = lanzamiento;
 
     std::optional<QString> alerta;
     try {
-        if (!m_fuentesFuturo)
-            m_fuentesFuturo = SharedTask<FuentesPreparadas>::start(FuentesPeliculasVexto::prepararFuentesPelicula(m_pelicula));
-        const SharedTask<FuentesPreparadas> futuro = *m_fuentesFuturo;
-        auto espera = futuro.result();
-        const FuentesPreparadas preparadas = co_await std::move(espera);
-        if (!self)
+        auto espera = lanzamiento->listo->wait();
+        co_await std::move(espera);
+        if (!self || lanzamiento->cancelado)
+            co_return;
+        if (m_lanzamiento == lanzamiento)
+            m_lanzamiento.reset();
+        if (lanzamiento->error)
+            std::rethrow_exception(lanzamiento->error);
+        if (!lanzamiento->valor)
             co_return;
         cerrarCapa();
+        const FuentesPreparadas preparadas = *lanzamiento->valor;
         if (preparadas.fuentes.isEmpty()) {
             log::line(QStringLiteral("[VEXTO DETALLE] sin streams para la película %1").arg(id));
             co_return;

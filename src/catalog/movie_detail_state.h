@@ -63,6 +63,9 @@ public:
     // The resume question: from the beginning or not; or dismissed.
     Q_INVOKABLE void responderReanudar(bool desdeInicio);
     Q_INVOKABLE void descartarReanudar();
+    // The back action on the loading overlay: the launch is dropped (the
+    // streams still come in, for the next press), nothing plays.
+    Q_INVOKABLE void cancelarCarga();
     Q_INVOKABLE void alternarMiLista();
 
     QString titulo() const;
@@ -93,6 +96,9 @@ private:
     const Json &mostrado() const;
     qint64 idPelicula() const;
     QCoro::Task<> procesarYReproducir(bool desdeInicio);
+    void cerrarCapa();
+
+    using Lanzamiento = LanzamientoCancelable<FuentesPreparadas>;
 
     Json m_pelicula = Json::object();
     Json m_detalles = Json::object();
@@ -103,6 +109,8 @@ private:
     bool m_verificando = false;
     bool m_cargandoFuentes = false;
     std::optional<SharedTask<FuentesPreparadas>> m_fuentesFuturo;
+    // The launch waiting behind the overlay, if any.
+    std::shared_ptr<Lanzamiento> m_lanzamiento;
     PreguntaReanudar m_pregunta{[this] { Q_EMIT cambiado(); }};
 };
 

@@ -58,14 +58,6 @@ std::optional<int> enteroDeVariant(const QVariant &v)
 
 QVariant variantDe(std::optional<int> v) { return v ? QVariant(*v) : QVariant(); }
 
-// Completes later, from the event loop: a waiter resumed inside the page's
-// destructor would still see the page as alive.
-void completarLuego(const std::shared_ptr<Completion> &c)
-{
-    if (c)
-        QMetaObject::invokeMethod(c.get(), &Completion::complete, Qt::QueuedConnection);
-}
-
 // The streams of one episode from every source, ranked. Takes everything by
 // value: it may outlive the page that started it, and its result stays in
 // that page's cache only while the page lives.
@@ -81,16 +73,6 @@ QCoro::Task<FuentesEpisodioPreparadas> descargarFuentes(QString imdbId, int temp
 }
 
 } // namespace
-
-// One wait for an episode's streams: ends with the streams, their error, or
-// the user dropping the launch.
-struct DetalleSerieScreenState::Lanzamiento
-{
-    std::optional<FuentesEpisodioPreparadas> valor;
-    std::exception_ptr error;
-    bool cancelado = false;
-    std::shared_ptr<Completion> listo = std::make_shared<Completion>();
-};
 
 // The open player's result.
 struct DetalleSerieScreenState::Cierre
@@ -559,9 +541,8 @@ void DetalleSerieScreenState::cancelarCarga()
     if (!m_lanzamiento)
         return;
     const std::shared_ptr<Lanzamiento> lanzamiento = std::move(m_lanzamiento);
-    lanzamiento->cancelado = true;
     cerrarCapa();
-    lanzamiento->listo->complete();
+    lanzamiento->cancelar();
 }
 
 void DetalleSerieScreenState::cerrarCapa()
@@ -590,23 +571,14 @@ QCoro::Task<> DetalleSerieScreenState::procesarYReproducirEpisodio(Json episodio
     const QString clave = claveEpisodio(episodio);
     const qint64 idProgreso = registro["__progress_id"].get<qint64>();
 
-    auto lanzamiento = std::make_shared<Lanzamiento>();
-    m_lanzamiento = lanzamiento;
     m_cargandoFuentes = true;
     Q_EMIT cambiado();
 
     // The streams keep coming in the background when the launch is dropped,
     // and stay cached for the next attempt.
-    auto esperarFuentes = [](QCoro::Task<FuentesEpisodioPreparadas> t, std::shared_ptr<Lanzamiento> l) -> QCoro::Task<> {
-        try {
-            l->valor = co_await std::move(t);
-        } catch (...) {
-            l->error = std::current_exception();
-        }
-        l->listo->complete();
-    };
     auto preparar = prepararFuentesEpisodio(episodio);
-    startDetached(esperarFuentes(std::move(preparar), lanzamiento), sinErrores);
+    const std::shared_ptr<Lanzamiento> lanzamiento = Lanzamiento::iniciar(std::move(preparar));
+    m_lanzamiento = lanzamiento;
 
     std::optional<QString> alerta;
     try {

@@ -157,7 +157,7 @@ Q_SIGNALS:
     void abrirReproductor(const QVariantMap &parametros);
 
 private:
-    struct Lanzamiento;
+    using Lanzamiento = LanzamientoCancelable<FuentesEpisodioPreparadas>;
     struct Cierre;
 
     QVariant serieQml() const;

@@ -38,6 +38,8 @@ public:
 
     bool isValid() const { return m_state != nullptr; }
     bool isFinished() const { return m_state && m_state->done.isDone(); }
+    // Finished with an error.
+    bool hasFailed() const { return isFinished() && m_state->error; }
 
     // The value, or the work's error raised again.
     QCoro::Task<T> result() const

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Vexto.Shell
 import Vexto.Sources
 
@@ -107,49 +106,6 @@ FocusScope {
 
     // ---- building blocks ------------------------------------------------------
 
-    // A small turning arc that says "working".
-    component Giro: Item {
-        id: giro
-        property real size: 22
-        property color color: Theme.accent
-        readonly property real grosor: Math.max(2, size / 9)
-
-        implicitWidth: size
-        implicitHeight: size
-
-        Shape {
-            anchors.fill: parent
-            antialiasing: true
-            ShapePath {
-                strokeColor: Qt.rgba(giro.color.r, giro.color.g, giro.color.b, 0.2)
-                fillColor: "transparent"
-                strokeWidth: giro.grosor
-                PathAngleArc {
-                    centerX: giro.size / 2; centerY: giro.size / 2
-                    radiusX: (giro.size - giro.grosor) / 2; radiusY: radiusX
-                    startAngle: 0; sweepAngle: 360
-                }
-            }
-            ShapePath {
-                strokeColor: giro.color
-                fillColor: "transparent"
-                strokeWidth: giro.grosor
-                capStyle: ShapePath.RoundCap
-                PathAngleArc {
-                    centerX: giro.size / 2; centerY: giro.size / 2
-                    radiusX: (giro.size - giro.grosor) / 2; radiusY: radiusX
-                    startAngle: -90; sweepAngle: 100
-                }
-            }
-            RotationAnimator on rotation {
-                from: 0; to: 360
-                duration: 900
-                loops: Animation.Infinite
-                running: giro.visible
-            }
-        }
-    }
-
     // A button of the theme with an icon before its translated label; while
     // `ocupado` a small spinner takes the icon's place.
     component BotonFuente: Button {
@@ -181,7 +137,7 @@ FocusScope {
                         size: 20
                         color: boton.tinta
                     }
-                    Giro {
+                    VextoSpinner {
                         anchors.centerIn: parent
                         visible: boton.ocupado
                         size: 18
@@ -309,7 +265,7 @@ FocusScope {
                 width: parent.width
                 height: 180
                 visible: estado.cargando
-                Giro {
+                VextoSpinner {
                     anchors.centerIn: parent
                     size: 40
                 }

@@ -71,7 +71,7 @@ QList<Json> registrosDeLista(const Json &cuerpo, const QString &tipo, bool soloI
             continue;
         if (soloIdNumerico) {
             const Json *id = json::find(r, "id");
-            if (!id || !json::isNumber(*id))
+            if (!id || !json::truncToInt(*id))
                 continue;
         }
         Json copia = r;

@@ -31,7 +31,8 @@ QString imagenTmdb(const Json &path, const QString &tamano);
 
 // The records of a TMDB list answer: its "results" objects, each copied with
 // media_type set to tipo ("movie" or "tv"); with soloIdNumerico, those whose
-// "id" is not a number are left out. Anything else than an object gives none.
+// "id" is not a number that fits qint64 (json::truncToInt) are left out.
+// Anything else than an object gives none.
 QList<Json> registrosDeLista(const Json &cuerpo, const QString &tipo, bool soloIdNumerico);
 
 } // namespace vexto

@@ -9,8 +9,12 @@
 #include "my_list.h"
 #include "profiles.h"
 #include "servicio_falso.h"
+#include "variante.h"
 
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <limits>
 
 using namespace vexto;
 using namespace vexto::pruebas;
@@ -78,11 +82,18 @@ std::optional<Respuesta> tmdb(const httplib::Request &req)
     return std::nullopt;
 }
 
+std::optional<qint64> enteroDe(const Json &r)
+{
+    const Json *id = json::find(r, "id");
+    return id ? json::truncToInt(*id) : std::nullopt;
+}
+
+// Ids of a row; -1 for a record without a usable one.
 std::vector<qint64> ids(const QList<Json> &fila)
 {
     std::vector<qint64> v;
     for (const Json &r : fila)
-        v.push_back(*json::truncToInt(r["id"]));
+        v.push_back(enteroDe(r).value_or(-1));
     return v;
 }
 
@@ -320,6 +331,108 @@ private Q_SLOTS:
         QCOMPARE(sinRango.value("rango").toInt(), 5);
         QCOMPARE(sinRango.value("margenImagen").toInt(), 56);
         QVERIFY(sinRango.value("imagen").toString().endsWith(QStringLiteral("/w500/q.jpg")));
+    }
+
+    // Numbers no qint64 can hold are as unusable as an id that is text: the
+    // record is left out of the rows, and a rank, season or episode number
+    // of that kind counts as missing.
+    void unusableNumbers_data()
+    {
+        QTest::addColumn<Json>("numero");
+        QTest::newRow("1e20") << Json(1e20);
+        QTest::newRow("-1e20") << Json(-1e20);
+        QTest::newRow("2^63 as a float") << Json(9223372036854775808.0);
+        QTest::newRow("2^64 - 1 unsigned") << Json(std::numeric_limits<std::uint64_t>::max());
+        QTest::newRow("1e300") << Json(1e300);
+        QTest::newRow("text") << Json("12");
+        QTest::newRow("null") << Json();
+    }
+
+    void unusableNumbers()
+    {
+        QFETCH(Json, numero);
+        m_servicio.generar([numero](const httplib::Request &req) -> std::optional<Respuesta> {
+            if (req.path == "/3/movie/now_playing" && entero(req, "page") == 1) {
+                auto v = rango(1, 20);
+                v[0] = Json{{"id", numero}, {"title", "Sin id usable"}, {"genre_ids", {28}}};
+                return json200(pagina(v));
+            }
+            return tmdb(req);
+        });
+        auto estado = std::make_unique<CatalogoGridStateRD>();
+        esperar(estado->cargarCatalogoTMDB());
+        QCOMPARE(ids(estado->filasPeliculas()[0]), secuencia(2, 21));
+        for (const Json &r : estado->todasPeliculas())
+            QVERIFY(enteroDe(r));
+
+        const QVariantMap hero = CatalogoGridStateRD::datosHero(Json{{"id", 1}, {"title", "A"}, {"__top_rank", numero}}, false);
+        QCOMPARE(hero.value("insignia").toString(), QStringLiteral("PELÍCULA DESTACADA"));
+        const QVariantMap top = CatalogoGridStateRD::datosTop(Json{{"id", 1}, {"__top_rank", numero}}, 4);
+        QCOMPARE(top.value("rango").toLongLong(), 5);
+        QCOMPARE(top.value("margenImagen").toInt(), 56);
+
+        QSignalSpy detalle(estado.get(), &CatalogoGridStateRD::detalleSolicitado);
+        estado->abrirDetalle(jsonAVariant(Json{{"id", 3}, {"media_type", "tv"}, {"__season_number", numero}, {"__episode_number", numero}}));
+        QCOMPARE(detalle.count(), 1);
+        QVERIFY(!detalle.first().at(2).isValid());
+        QVERIFY(!detalle.first().at(3).isValid());
+    }
+
+    // After a language change only the newest load counts: an old-language
+    // load whose answers come in last changes neither the rows, nor the
+    // titles and ids it would have de-duplicated against, nor the flags.
+    void overtakenLoadsChangeNothing()
+    {
+        // Spanish answers list other titles than the Portuguese ones and are
+        // held back until the new loads are done. The new loads ask another
+        // host, so the held requests do not queue them.
+        auto compuerta = std::make_shared<Compuerta>();
+        struct AbrirAlSalir {
+            std::shared_ptr<Compuerta> c;
+            ~AbrirAlSalir() { c->abierta = true; }
+        } abrirAlSalir{compuerta};
+        m_servicio.generar([compuerta](const httplib::Request &req) -> std::optional<Respuesta> {
+            std::optional<Respuesta> r = tmdb(req);
+            if (!r || req.get_param_value("language") != "es-ES")
+                return r;
+            Json cuerpo = Json::parse(r->cuerpo);
+            for (Json &x : cuerpo["results"])
+                x["id"] = x["id"].get<qint64>() + 7'000'000;
+            Respuesta retenida = json200(cuerpo);
+            retenida.compuerta = compuerta;
+            return retenida;
+        });
+        auto estado = std::make_unique<CatalogoGridStateRD>();
+        estado->iniciar();  // movie, series and top-10 loads in Spanish
+        auto viejaPeliculas = estado->cargarCatalogoTMDB();  // one more, awaited below
+
+        Settings::current().tmdbApiBase = m_servicio.stream(QStringLiteral("/3"));
+        IdiomaVexto::establecer(QStringLiteral("pt"));
+        QTRY_VERIFY(estado->filasPeliculas()[13].size() == 20 && estado->filasSeries()[11].size() == 20
+                    && !estado->cargandoSeries());
+        const auto filasPeliculas = estado->filasPeliculas();
+        const auto filasSeries = estado->filasSeries();
+        const QList<Json> todasPeliculas = estado->todasPeliculas();
+        const QList<Json> todasSeries = estado->todasSeries();
+        const QVariantList inicio = estado->seccionesInicio();
+        QCOMPARE(ids(filasPeliculas[0]), secuencia(1, 20));
+        QVERIFY(!estado->cargandoPeliculas() && estado->seriesCargadas());
+        QSignalSpy cambios(estado.get(), &CatalogoGridStateRD::cambiado);
+
+        compuerta->abierta = true;
+        esperar(std::move(viejaPeliculas));
+        // Two movie loads and one series load asked for their first pages.
+        QTRY_VERIFY(compuerta->pasadas >= 2 * 14 + 12);
+        QTest::qWait(300);  // the detached Spanish loads take their answers
+
+        QCOMPARE(cambios.count(), 0);
+        QVERIFY(estado->filasPeliculas() == filasPeliculas);
+        QVERIFY(estado->filasSeries() == filasSeries);
+        QCOMPARE(estado->todasPeliculas(), todasPeliculas);
+        QCOMPARE(estado->todasSeries(), todasSeries);
+        QCOMPARE(estado->seccionesInicio(), inicio);
+        QVERIFY(!estado->cargandoPeliculas() && !estado->errorPeliculas());
+        QVERIFY(!estado->cargandoSeries() && estado->seriesCargadas() && !estado->errorSeries());
     }
 
     void homeHeroFallsBackToTrendingSeries()

@@ -12,8 +12,22 @@
 #include "prefetch.h"
 #include "servicio_falso.h"
 
+#include "variante.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_CatalogPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
 
 using namespace vexto;
 using namespace vexto::pruebas;
@@ -59,6 +73,17 @@ class TstMovieDetail : public QObject
         m_servicio.registrada(true, m_servicio.web(QString::fromStdString(kManifiesto)));
         VextoSourceService::clearPlaybackCaches();
         QCOMPARE(resultado(VextoSourceService::refreshSources()).size(), 1);
+    }
+
+    // Until the movie's shared stream request has its answer, and a little
+    // more for whoever waited on it.
+    static void esperarLasFuentes()
+    {
+        try {
+            resultado(FuentesPeliculasVexto::prepararFuentesPelicula(pelicula()));
+        } catch (...) {
+        }
+        QTest::qWait(50);
     }
 
     std::unique_ptr<DetallePeliculaScreenState> pagina()
@@ -255,6 +280,95 @@ private Q_SLOTS:
         p->verificarYReproducir(false);
         QTRY_COMPARE(abrir.count(), 1);
         QCOMPARE(m_servicio.pedidos("GET " + kStreams), 1);
+    }
+
+    // The back action on the loading overlay drops the launch: the overlay
+    // closes at once, the streams that come later open nothing, and the next
+    // press plays with that same request's answer.
+    void cancelarLaCargaOlvidaElLanzamiento()
+    {
+        m_servicio.servir(kStreams, {200, streams().dump(), "application/json", 300});
+        auto p = pagina();
+        QSignalSpy abrir(p.get(), &DetallePeliculaScreenState::abrirReproductor);
+        p->verificarYReproducir(false);
+        QTRY_VERIFY(p->cargandoFuentes());
+        p->cancelarCarga();
+        QVERIFY(!p->cargandoFuentes());
+        QTRY_VERIFY(!p->verificando());
+        esperarLasFuentes();
+        QCOMPARE(abrir.count(), 0);
+        QVERIFY(!p->cargandoFuentes());
+
+        p->verificarYReproducir(false);
+        QTRY_COMPARE(abrir.count(), 1);
+        QCOMPARE(m_servicio.pedidos("GET " + kStreams), 1);
+    }
+
+    // A dropped launch whose request then fails (TMDB refuses the details
+    // the IMDb id comes from): the next press asks again.
+    void cancelarYLaPeticionFallaPreguntaDeNuevo()
+    {
+        m_servicio.servir("/3/movie/7", {500, "{}", "application/json", 300});
+        auto p = pagina();
+        QSignalSpy abrir(p.get(), &DetallePeliculaScreenState::abrirReproductor);
+        p->verificarYReproducir(false);
+        QTRY_VERIFY(p->cargandoFuentes());
+        p->cancelarCarga();
+        QTRY_VERIFY(!p->verificando());
+        esperarLasFuentes();
+        QCOMPARE(m_servicio.pedidos("GET /3/movie/7"), 1);
+        QCOMPARE(abrir.count(), 0);
+
+        m_servicio.servir("/3/movie/7", json200(detalles()));
+        p->verificarYReproducir(false);
+        QTRY_COMPARE(abrir.count(), 1);
+        QCOMPARE(m_servicio.pedidos("GET /3/movie/7"), 2);
+    }
+
+    // The page itself: Escape and the back button, which stays above the
+    // overlay, close it; nothing plays afterwards.
+    void laCapaDeCargaSeCierra_data()
+    {
+        QTest::addColumn<bool>("conEscape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("back button") << false;
+    }
+    void laCapaDeCargaSeCierra()
+    {
+        QFETCH(bool, conEscape);
+        m_servicio.servir(kStreams, {200, streams().dump(), "application/json", 300});
+        QQmlEngine motor;
+        motor.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent componente(&motor, QUrl(QStringLiteral("qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml")));
+        QQuickWindow ventana;
+        ventana.resize(1146, 820);
+        std::unique_ptr<QObject> objeto(componente.createWithInitialProperties({{QStringLiteral("pelicula"), jsonAVariant(pelicula())}}));
+        auto *raiz = qobject_cast<QQuickItem *>(objeto.get());
+        QVERIFY2(raiz, qPrintable(componente.errorString()));
+        raiz->setParentItem(ventana.contentItem());
+        raiz->setSize(QSizeF(1146, 820));
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        raiz->forceActiveFocus();
+        auto *estado = raiz->property("estado").value<DetallePeliculaScreenState *>();
+        QVERIFY(estado);
+        auto *capa = raiz->findChild<QQuickItem *>(QStringLiteral("capaCargando"));
+        auto *volver = raiz->findChild<QQuickItem *>(QStringLiteral("volverDetalle"));
+        QVERIFY(capa && volver);
+        QSignalSpy abrir(estado, &DetallePeliculaScreenState::abrirReproductor);
+
+        estado->verificarYReproducir(false);
+        QTRY_VERIFY(capa->isVisible());
+        if (conEscape)
+            QTest::keyClick(&ventana, Qt::Key_Escape);
+        else
+            QTest::mouseClick(&ventana, Qt::LeftButton, {}, volver->mapToScene(QPointF(22, 22)).toPoint());
+        QVERIFY(!capa->isVisible());
+        QVERIFY(!estado->cargandoFuentes());
+        QTRY_VERIFY(!estado->verificando());
+        esperarLasFuentes();
+        QCOMPARE(abrir.count(), 0);
+        QVERIFY(!capa->isVisible());
     }
 
     void sinImdbNoAbreNadaNiAvisa()

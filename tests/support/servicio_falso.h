@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -27,12 +28,21 @@
 
 namespace vexto::pruebas {
 
+// Holds answers back until the test opens it; counts those that came and went.
+struct Compuerta
+{
+    std::atomic<bool> abierta{false};
+    std::atomic<int> pasadas{0};
+};
+
 struct Respuesta
 {
     int status = 200;
     std::string cuerpo;
     std::string tipo = "application/json";
     int retrasoMs = 0;
+    // When set, the answer waits for it to open (other requests go on meanwhile).
+    std::shared_ptr<Compuerta> compuerta;
 };
 
 inline Respuesta json200(const Json &cuerpo) { return {200, cuerpo.dump(), "application/json", 0}; }
@@ -188,6 +198,11 @@ private:
         }
         if (r.retrasoMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(r.retrasoMs));
+        if (r.compuerta) {
+            while (!r.compuerta->abierta)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++r.compuerta->pasadas;
+        }
         res.status = r.status;
         res.set_content(r.cuerpo, r.tipo.c_str());
     }

@@ -11,7 +11,7 @@ Item {
     height: 820
 
     Component { id: pantallaComp; CatalogoGridScreenRD {} }
-    Component { id: miListaComp; CatalogoGridScreenRD.PaginaMiLista {} }
+    Component { id: miListaComp; PaginaMiLista {} }
 
     function buscar(item, nombre) {
         if (!item)
@@ -74,7 +74,7 @@ Item {
 
         function test_miListaVaciaMuestraElEstadoVacio() {
             const pantalla = createTemporaryObject(pantallaComp, top, { width: 1146, height: 820 })
-            const pagina = createTemporaryObject(miListaComp, top, { width: 1146, height: 820, pantalla: pantalla })
+            const pagina = createTemporaryObject(miListaComp, top, { width: 1146, height: 820, estado: pantalla.estado })
             const vacio = buscar(pagina, "miListaVacia")
             verify(visibleDeVerdad(vacio))
             verify(!buscar(pagina, "rejillaMiLista").visible)

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Shapes
 import Vexto.Shell
 
-// A small turning arc that says "working".
+// The program's "working" sign: a short arc turning over a faint ring. It
+// turns only while visible (a running animation keeps the window redrawing).
 Item {
     id: root
     property real size: 22
@@ -13,7 +14,6 @@ Item {
     implicitHeight: size
 
     Shape {
-        id: arco
         anchors.fill: parent
         antialiasing: true
         ShapePath {

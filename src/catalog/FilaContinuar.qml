@@ -1,0 +1,42 @@
+import QtQuick
+import Vexto.Shell
+import Vexto.Catalog
+
+// The continue-watching row: its header and the wide cards. Cards:
+// [{registro, imagen, titulo, fraccion, idProgreso}]; nothing is drawn
+// without any. A click comes out as `abrir(card)`.
+Column {
+    id: fila
+    property var tarjetas: []
+
+    signal abrir(var datos)
+
+    visible: !!tarjetas && tarjetas.length > 0
+    height: visible ? implicitHeight : 0
+    spacing: 16
+
+    VextoSectionHeader {
+        x: 32
+        width: parent.width - 64
+        titulo: "CONTINUAR VIENDO"
+        icon: "play-circle"
+    }
+    ListView {
+        width: parent.width
+        height: 206
+        orientation: ListView.Horizontal
+        spacing: 12
+        leftMargin: 32
+        rightMargin: 32
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: fila.tarjetas
+        delegate: TarjetaContinuar {
+            required property var modelData
+            imagen: modelData.imagen
+            titulo: modelData.titulo
+            fraccion: modelData.fraccion
+            onActivada: fila.abrir(modelData)
+        }
+    }
+}

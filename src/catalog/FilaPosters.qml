@@ -1,0 +1,26 @@
+import QtQuick
+import Vexto.Shell
+import Vexto.Catalog
+
+// A section's row of poster cards. Cards: [{registro, imagen, calificacion,
+// titulo, esSerie}]; a click comes out as `abrir(card)`.
+FilaHorizontal {
+    id: filaPosters
+    tipo: "fila"
+    height: 296
+
+    readonly property string textoSerie: Idioma.traducir("SERIE", Idioma.codigo)
+    readonly property string textoPelicula: Idioma.traducir("PELÍCULA", Idioma.codigo)
+
+    signal abrir(var datos)
+
+    delegate: TarjetaPoster {
+        required property var modelData
+        imagen: modelData.imagen
+        titulo: modelData.titulo
+        calificacion: modelData.calificacion
+        esSerie: modelData.esSerie
+        textoTipo: esSerie ? filaPosters.textoSerie : filaPosters.textoPelicula
+        onActivada: filaPosters.abrir(modelData)
+    }
+}
