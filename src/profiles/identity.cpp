@@ -64,7 +64,10 @@ std::optional<qint64> idProgresoContenido(const Json &registro)
 
 qint64 idProgresoEpisodio(qint64 serieId, int temporada, int episodio)
 {
-    return -(serieId * 1'000'000 + qint64(temporada) * 1000 + episodio);
+    // Unsigned arithmetic: an id from the network too large for the formula
+    // wraps instead of being undefined; every real id gives the same value.
+    const quint64 positivo = quint64(serieId) * 1'000'000u + quint64(qint64(temporada)) * 1000u + quint64(qint64(episodio));
+    return qint64(0u - positivo);
 }
 
 QString idDatosPerfil(std::optional<QString> perfilId)
