@@ -392,48 +392,41 @@ QCoro::Task<bool> SecretStore::remove(QString key)
 
 SecretStore::Backend SecretStore::backend() { return state().backend; }
 
-void SecretStore::useFileBackendAt(const QString &dir)
+namespace {
+
+// Starts over for tests, keeping the bookkeeping of a probe still running so
+// that whoever waits on it is resumed; that probe no longer decides anything.
+State &startOver()
 {
     State &s = state();
-    const int generation = s.generation + 1;
-    const auto waiting = std::move(s.waitingForProbe);
-    const bool probing = s.probing;
-    s = State{};
-    s.probing = probing;
+    State fresh;
+    fresh.generation = s.generation + 1;
+    fresh.probing = s.probing;
+    fresh.waitingForProbe = std::move(s.waitingForProbe);
+    s = std::move(fresh);
+    return s;
+}
+
+} // namespace
+
+void SecretStore::useFileBackendAt(const QString &dir)
+{
+    State &s = startOver();
     s.fileDir = dir;
     s.backend = Backend::File;
     s.keychainChosen = true;
     s.keychainAbsent = true;
-    s.generation = generation;
-    s.waitingForProbe = waiting;
 }
 
 void SecretStore::useKeychainAt(std::shared_ptr<Keychain> keychain, const QString &dir)
 {
-    State &s = state();
-    const int generation = s.generation + 1;
-    const auto waiting = std::move(s.waitingForProbe);
-    const bool probing = s.probing;
-    s = State{};
+    State &s = startOver();
     s.fileDir = dir;
     s.keychain = std::move(keychain);
     s.keychainChosen = true;
-    s.generation = generation;
-    s.probing = probing;
-    s.waitingForProbe = waiting;
 }
 
-void SecretStore::useAutomaticBackend()
-{
-    State &s = state();
-    const int generation = s.generation + 1;
-    const auto waiting = std::move(s.waitingForProbe);
-    const bool probing = s.probing;
-    s = State{};
-    s.generation = generation;
-    s.probing = probing;
-    s.waitingForProbe = waiting;
-}
+void SecretStore::useAutomaticBackend() { startOver(); }
 
 QString SecretStore::filePath() { return secretsPath(); }
 
