@@ -132,15 +132,17 @@ Item {
                 objectName: "tabSearch"
                 VextoEmptyState { anchors.fill: parent; icon: "search"; titulo: "Buscar" }
             }
-            VextoBackdrop {
+            // The profile tab lives in the profiles layer, so it is loaded by address too.
+            // It is made the first time it is shown, then kept.
+            Loader {
+                id: pestanaPerfil
                 objectName: "tabProfile"
-                VextoEmptyState {
-                    anchors.fill: parent
-                    icon: "person"
-                    titulo: "Perfil"
-                    // Upper-cased after translating, as the section headers do.
-                    etiquetaAccion: Idioma.traducir("Mis Fuentes", Idioma.codigo).toUpperCase()
-                    accion: function() { contenido.push("qrc:/qt/qml/Vexto/Sources/MisFuentesVextoScreen.qml") }
+                active: false
+                source: "qrc:/qt/qml/Vexto/Profiles/ProfileScreenTab.qml"
+                Binding on active {
+                    when: estado.tabIndex === 3
+                    value: true
+                    restoreMode: Binding.RestoreNone
                 }
             }
         }

@@ -8,6 +8,8 @@ Rectangle {
     property string icon
     property string titulo
     property string subtitulo
+    // Off for subtitles that are data or already in their own language.
+    property bool traducirSubtitulo: true
     property Component trailing: null
     signal tapped()
 
@@ -18,6 +20,7 @@ Rectangle {
     border.color: Theme.accentBorder
     activeFocusOnTab: true
     Keys.onReturnPressed: root.tapped()
+    Keys.onEnterPressed: root.tapped()
     Keys.onSpacePressed: root.tapped()
 
     Row {
@@ -42,6 +45,7 @@ Rectangle {
             width: parent.width - 46 - 14 - 14 - trailingLoader.width
             spacing: 3
             Text {
+                objectName: "tileTitle"
                 width: parent.width
                 texto: root.titulo
                 font.pixelSize: 15
@@ -49,8 +53,10 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                objectName: "tileSubtitle"
                 width: parent.width
                 texto: root.subtitulo
+                traducir: root.traducirSubtitulo
                 color: Theme.textMuted
                 font.pixelSize: 13
                 elide: Text.ElideRight
