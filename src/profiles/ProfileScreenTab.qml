@@ -118,6 +118,13 @@ PantallaAjustesVexto {
         Keys.onReturnPressed: root.seleccionarPerfil(perfil)
         Keys.onEnterPressed: root.seleccionarPerfil(perfil)
         Keys.onSpacePressed: root.seleccionarPerfil(perfil)
+        // Any profile can be edited, not only the active one: F2 or the menu key.
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_F2 || event.key === Qt.Key_Menu) {
+                event.accepted = true
+                root.abrirEditor(perfil)
+            }
+        }
 
         Rectangle {
             // the soft glow of the active ring
@@ -134,7 +141,7 @@ PantallaAjustesVexto {
             id: anillo
             objectName: "profileRing"
             anchors.horizontalCenter: parent.horizontalCenter
-            y: 4
+            y: 8
             width: 68 + 2 * 4
             height: width
             radius: width / 2
@@ -161,7 +168,7 @@ PantallaAjustesVexto {
         }
         Text {
             anchors.top: anillo.bottom
-            anchors.topMargin: 8
+            anchors.topMargin: 6
             width: parent.width
             texto: item.perfil.nombre
             traducir: false
@@ -172,11 +179,41 @@ PantallaAjustesVexto {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
+        HoverHandler { id: encima }
         MouseArea {
+            id: zonaPerfil
             anchors.fill: parent
             enabled: !estado.ocupado
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
             cursorShape: Qt.PointingHandCursor
-            onClicked: root.seleccionarPerfil(item.perfil)
+            onClicked: (mouse) => {
+                if (mouse.button === Qt.RightButton)
+                    root.abrirEditor(item.perfil)
+                else
+                    root.seleccionarPerfil(item.perfil)
+            }
+        }
+        // A pencil on the avatar while the pointer or the focus is on it.
+        Rectangle {
+            objectName: "editProfileBadge"
+            visible: encima.hovered || item.activeFocus
+            x: anillo.x + anillo.width - width + 2
+            y: anillo.y + anillo.height - height + 2
+            width: 26
+            height: 26
+            radius: 13
+            color: zonaLapiz.containsMouse ? Qt.lighter(Theme.accent, 1.1) : Theme.accent
+            border.width: 2
+            border.color: "#0C0C0C"
+            VextoIcon { anchors.centerIn: parent; name: "edit"; size: 14; color: "#0B1220" }
+            MouseArea {
+                id: zonaLapiz
+                anchors.fill: parent
+                enabled: !estado.ocupado
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.abrirEditor(item.perfil)
+            }
         }
     }
 
@@ -271,7 +308,9 @@ PantallaAjustesVexto {
                         objectName: "createProfileLabel"
                         anchors.top: circuloCrear.bottom
                         anchors.topMargin: 7
-                        width: parent.width
+                        // A little wider than the item, for longer translations.
+                        x: -12
+                        width: parent.width + 24
                         texto: root.enLimite ? "Límite 5" : "Crear perfil"
                         horizontalAlignment: Text.AlignHCenter
                         font.pixelSize: 12
