@@ -15,9 +15,16 @@ QString AppInfo::version() const { return Settings::current().version; }
 QString AppInfo::channel() const { return Settings::current().channel; }
 bool AppInfo::updateGate() const { return usarUpdateGate(Settings::current().channel); }
 
+// Next to the executable in a build folder; <prefix>/share/vexto-dazir/assets
+// when installed (found relative to <prefix>/bin, so a moved prefix works).
 QString &AppInfo::assetsDir()
 {
-    static QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets"));
+    static QString dir = [] {
+        const QDir programa(QCoreApplication::applicationDirPath());
+        const QString junto = programa.filePath(QStringLiteral("assets"));
+        const QString instalado = QDir::cleanPath(programa.filePath(QStringLiteral("../share/vexto-dazir/assets")));
+        return QDir(junto).exists() || !QDir(instalado).exists() ? junto : instalado;
+    }();
     return dir;
 }
 
