@@ -7,6 +7,7 @@
 #include "image_cache.h"
 #include "log.h"
 #include "media_engine.h"
+#include "mpris.h"
 #include "settings.h"
 #include "source_service.h"
 #include "startup.h"
@@ -95,6 +96,12 @@ int main(int argc, char *argv[])
         QObject::disconnect(*primerFotograma);
         delete primerFotograma;
         vexto::log::line(QStringLiteral("[VEXTO BOOT] primer fotograma a los %1 ms").arg(desdeInicio.elapsed()));
+        // The desktop's media controls, once the window is up (nothing when
+        // there is no session bus).
+        QMetaObject::invokeMethod(qApp, [] {
+            if (!vexto::exportarMprisVexto())
+                vexto::log::line(QStringLiteral("[VEXTO BOOT] controles multimedia del escritorio no disponibles"));
+        }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
 
     vexto::aplicarOpcionesVentana(ventana);

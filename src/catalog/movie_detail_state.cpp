@@ -260,6 +260,7 @@ QCoro::Task<> DetallePeliculaScreenState::procesarYReproducir(bool desdeInicio)
         Q_EMIT abrirReproductor(QVariantMap{
             {QStringLiteral("fuentes"), fuentesParaReproductor(preparadas.fuentes)},
             {QStringLiteral("titulo"), titulo},
+            {QStringLiteral("imagen"), fondo()},
             {QStringLiteral("contenidoId"), double(id)},
             {QStringLiteral("imdbId"), preparadas.imdbId},
             {QStringLiteral("posicionInicialMs"), double(inicio)},

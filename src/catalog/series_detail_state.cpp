@@ -616,6 +616,7 @@ QCoro::Task<> DetalleSerieScreenState::procesarYReproducirEpisodio(Json episodio
         Q_EMIT abrirReproductor(QVariantMap{
             {QStringLiteral("fuentes"), fuentesParaReproductor(preparadas.fuentes)},
             {QStringLiteral("titulo"), titulo},
+            {QStringLiteral("imagen"), fondo()},
             {QStringLiteral("contenidoId"), double(idProgreso)},
             {QStringLiteral("imdbId"), m_imdbId},
             {QStringLiteral("posicionInicialMs"), double(inicio)},

@@ -1,5 +1,7 @@
 #include "player_state.h"
 
+#include "mpris.h"
+
 #include "async.h"
 #include "clock.h"
 #include "history.h"
@@ -77,6 +79,7 @@ ReproductorProScreenState::~ReproductorProScreenState()
     m_temporizadorIndicador->stop();
     if (m_engine)
         disconnect(m_engine, nullptr, this, nullptr);
+    SesionMediosVexto::instancia()->soltar(this);
     ++m_generacion;
     if (m_iniciado)
         lanzar(guardarProgresoActual());
@@ -216,19 +219,43 @@ void ReproductorProScreenState::iniciar()
     connect(engine, &MediaEngine::positionChanged, this, &ReproductorProScreenState::alPosicion);
     connect(engine, &MediaEngine::durationChanged, this, [this](qint64 ms) {
         m_duracion = ms;
+        SesionMediosVexto::instancia()->setDatos(this, datosSesionMedios());
         Q_EMIT cambiado();
     });
     connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
         m_reproduciendo = playing;
         if (m_inhibidor)
             m_inhibidor->setActivo(playing);
+        SesionMediosVexto::instancia()->setEstado(
+            this, playing ? SesionMediosVexto::Estado::Reproduciendo : SesionMediosVexto::Estado::Pausado);
         Q_EMIT cambiado();
     });
     connect(engine, &MediaEngine::completed, this, &ReproductorProScreenState::alCompletar);
     connect(engine, &MediaEngine::errorOccurred, this, &ReproductorProScreenState::alError);
 
+    // The desktop's media controls and media keys drive this player while it is open.
+    SesionMediosVexto::Controles controles;
+    controles.reproducir = [this] {
+        if (m_engine && !m_reproduciendo)
+            m_engine->play();
+    };
+    controles.pausar = [this] {
+        if (m_engine && m_reproduciendo)
+            m_engine->pause();
+    };
+    controles.detener = [this] { cerrarReproductor(); };
+    if (esSerie())
+        controles.siguiente = [this] { cerrarParaReproducirSiguiente(); };
+    controles.buscar = [this](qint64 ms) { seekLimitado(ms); };
+    SesionMediosVexto::instancia()->tomar(this, std::move(controles), datosSesionMedios());
+
     m_vigilante->start(kVigilanteMs);
     lanzar(abrirYRestaurarVideo());
+}
+
+SesionMediosVexto::Datos ReproductorProScreenState::datosSesionMedios() const
+{
+    return {m_titulo, m_imagen, m_duracion};
 }
 
 QCoro::Task<> ReproductorProScreenState::abrirYRestaurarVideo()
@@ -495,6 +522,7 @@ void ReproductorProScreenState::alPosicion(qint64 p)
         HistorialProgresoService::anotarPosicion(m_contenidoId, p);
     }
     m_posicion = p;
+    SesionMediosVexto::instancia()->setPosicion(this, p);
     Q_EMIT posicionCambiada();
     if (!m_temporizadorGuardado->isActive())
         m_temporizadorGuardado->start(kGuardadoMs);
@@ -577,6 +605,7 @@ void ReproductorProScreenState::iniciarSalidaDelReproductor()
     if (m_saliendo)
         return;
     m_saliendo = true;
+    SesionMediosVexto::instancia()->soltar(this);
     ++m_generacion;
     m_temporizadorFuente->stop();
     m_vigilante->stop();
@@ -631,6 +660,7 @@ void ReproductorProScreenState::seekLimitado(qint64 ms)
     if (m_duracion > 0)
         ms = qMin(ms, m_duracion);
     m_engine->seek(ms);
+    SesionMediosVexto::instancia()->setPosicion(this, ms, true);
 }
 
 QString ReproductorProScreenState::formatearTiempo(double ms)
@@ -719,7 +749,20 @@ bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
         return false;
     switch (tecla) {
     case Qt::Key_Space:
+    case Qt::Key_MediaTogglePlayPause:
         alternarReproduccion();
+        return true;
+    case Qt::Key_MediaPlay:
+        SesionMediosVexto::instancia()->reproducir();
+        return true;
+    case Qt::Key_MediaPause:
+        SesionMediosVexto::instancia()->pausar();
+        return true;
+    case Qt::Key_MediaStop:
+        SesionMediosVexto::instancia()->detener();
+        return true;
+    case Qt::Key_MediaNext:
+        SesionMediosVexto::instancia()->siguiente();
         return true;
     case Qt::Key_F:
         alternarPantallaCompleta();

@@ -12,6 +12,7 @@
 // stops there, so late answers of an abandoned stream change nothing.
 
 #include "media_engine.h"
+#include "mpris.h"
 #include "ranking.h"
 #include "shared_task.h"
 
@@ -48,6 +49,8 @@ class ReproductorProScreenState : public QObject
     // Parameters, set once before iniciar().
     Q_PROPERTY(QVariantList fuentes READ fuentesQml WRITE setFuentesQml NOTIFY parametrosCambiados)
     Q_PROPERTY(QString titulo READ titulo WRITE setTitulo NOTIFY parametrosCambiados)
+    // Artwork shown by the desktop's media controls.
+    Q_PROPERTY(QString imagen READ imagen WRITE setImagen NOTIFY parametrosCambiados)
     Q_PROPERTY(double contenidoId READ contenidoIdQml WRITE setContenidoIdQml NOTIFY parametrosCambiados)
     Q_PROPERTY(QString imdbId READ imdbId WRITE setImdbId NOTIFY parametrosCambiados)
     Q_PROPERTY(double posicionInicialMs READ posicionInicialQml WRITE setPosicionInicialQml NOTIFY parametrosCambiados)
@@ -179,6 +182,8 @@ public:
     bool selectorAbierto() const { return !m_selectorAudio.isEmpty() || !m_selectorSubtitulos.isEmpty(); }
 
     QString titulo() const { return m_titulo; }
+    QString imagen() const { return m_imagen; }
+    void setImagen(const QString &imagen) { m_imagen = imagen; Q_EMIT parametrosCambiados(); }
     void setTitulo(const QString &titulo);
     QString imdbId() const { return m_imdbId; }
     void setImdbId(const QString &id);
@@ -218,6 +223,7 @@ private:
     double posicionQml() const { return double(m_posicion); }
     double duracionQml() const { return double(m_duracion); }
     bool esSerie() const;
+    SesionMediosVexto::Datos datosSesionMedios() const;
     qint64 limiteFuente(int indice) const;
 
     enum class Apertura { Lista, Fallida, Abandonada };
@@ -259,6 +265,7 @@ private:
     // Parameters.
     QList<FuenteVideo> m_fuentes;
     QString m_titulo;
+    QString m_imagen;
     qint64 m_contenidoId = 0;
     QString m_imdbId;
     qint64 m_posicionInicial = 0;

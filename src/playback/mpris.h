@@ -1,0 +1,94 @@
+#pragma once
+
+// The desktop's media controls. Whatever plays (the movie and episode player,
+// the TV player) holds the media session while it is open and keeps its title,
+// picture, length, position and state there; the session is exported on the
+// session bus as org.mpris.MediaPlayer2.vexto_dazir, so panels, lock screens
+// and the keyboard's media keys show and drive it. Commands reach only the
+// player that holds the session.
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace vexto {
+
+class SesionMediosVexto : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Estado { Detenido, Reproduciendo, Pausado };
+
+    struct Controles {
+        std::function<void()> reproducir;
+        std::function<void()> pausar;
+        std::function<void()> detener;
+        std::function<void()> siguiente;   // empty: there is no next item
+        std::function<void(qint64)> buscar; // absolute position in ms; empty: no seeking (live)
+    };
+
+    struct Datos {
+        QString titulo;
+        QString imagen;          // address of the artwork, may be empty
+        qint64 duracionMs = 0;   // 0 when unknown or live
+    };
+
+    static SesionMediosVexto *instancia();
+
+    // The player becomes the one the controls drive (replacing any other).
+    void tomar(QObject *dueno, Controles controles, Datos datos);
+    // Back to Stopped with no item, when the dueno still holds the session.
+    void soltar(QObject *dueno);
+    void setDatos(QObject *dueno, Datos datos);
+    void setEstado(QObject *dueno, Estado estado);
+    // salto: the position jumped (a seek), which the controls are told about.
+    void setPosicion(QObject *dueno, qint64 ms, bool salto = false);
+
+    bool activa() const { return !m_dueno.isNull(); }
+    Estado estado() const { return activa() ? m_estado : Estado::Detenido; }
+    Datos datos() const { return m_datos; }
+    qint64 posicionMs() const { return activa() ? m_posicionMs : 0; }
+    bool puedeSiguiente() const { return activa() && bool(m_controles.siguiente); }
+    bool puedeBuscar() const { return activa() && bool(m_controles.buscar) && m_datos.duracionMs > 0; }
+    quint64 elemento() const { return m_elemento; }   // changes with every item taken
+
+    // Commands from the desktop or the media keys.
+    void reproducir();
+    void pausar();
+    void alternar();
+    void detener();
+    void siguiente();
+    void buscarRelativo(qint64 ms);
+    void buscarA(qint64 ms);
+
+    // Start-up state (tests).
+    void reiniciar();
+
+Q_SIGNALS:
+    void estadoCambiado();
+    void datosCambiados();
+    void saltado(qint64 posicionMs);
+
+private:
+    explicit SesionMediosVexto(QObject *parent = nullptr) : QObject(parent) {}
+
+    QPointer<QObject> m_dueno;
+    Controles m_controles;
+    Datos m_datos;
+    Estado m_estado = Estado::Detenido;
+    qint64 m_posicionMs = 0;
+    quint64 m_elemento = 0;
+};
+
+// Exports the session on a bus under org.mpris.MediaPlayer2.vexto_dazir at
+// /org/mpris/MediaPlayer2. False (and nothing exported) when the bus is not
+// connected or the name is taken.
+bool exportarMprisVexto(QDBusConnection bus = QDBusConnection::sessionBus());
+
+inline constexpr const char *kServicioMpris = "org.mpris.MediaPlayer2.vexto_dazir";
+inline constexpr const char *kRutaMpris = "/org/mpris/MediaPlayer2";
+
+} // namespace vexto
