@@ -1,0 +1,79 @@
+#pragma once
+
+// Merging the channels of several playlists into one list, and the list the
+// live-TV tab keeps in memory for the life of the process.
+//
+// The same channel often comes from several playlists (or twice from one):
+// same address, the same tvg-id with a different "@" suffix, or the same name
+// without any id. Merged, it becomes one channel whose addresses the TV player
+// tries in turn.
+
+#include "canal_tv.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexto {
+
+// The channels of one load in merge order, with the folded name of each (what
+// a search compares against). Immutable once built; screens and the cache
+// share it.
+struct CatalogoCanalesTv
+{
+    std::vector<CanalTv> canales;
+    std::vector<std::string> nombresNormalizados;
+};
+using CatalogoCanalesTvPtr = std::shared_ptr<const CatalogoCanalesTv>;
+
+// A channel list in display order: indices into the catalogue.
+struct ListaCanalesTv
+{
+    CatalogoCanalesTvPtr catalogo;
+    std::vector<std::uint32_t> orden;
+
+    bool vacia() const { return orden.empty(); }
+    const CanalTv &canal(size_t posicion) const { return catalogo->canales[orden[posicion]]; }
+};
+
+namespace canales {
+
+// Key of a tvg-id: up to its first "@", trimmed and lower-cased.
+std::string claveId(std::string_view tvgId);
+// Key of a name: cleaned, folded, white space collapsed.
+std::string claveNombre(std::string_view nombre);
+
+// Merges the parsed playlists, walked in order (see the .cpp for the rules).
+std::vector<CanalTv> fusionarCanales(std::vector<std::vector<CanalTv>> listas);
+
+// Parses, merges and folds the names: the pure work of one load, fit for a
+// worker thread.
+CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos);
+
+// A uniformly random order of 0..n-1, from a freshly seeded generator.
+std::vector<std::uint32_t> ordenAleatorio(size_t n);
+
+// Positions (into lista.orden) of the channels whose folded name contains the
+// folded, trimmed text; every position for an empty query.
+std::vector<std::uint32_t> filtrar(const ListaCanalesTv &lista, const QString &texto);
+
+} // namespace canales
+
+// The merged channel list kept for the life of the process; the source
+// service empties it whenever the sources change. Interface thread only.
+class CanalesTvEnMemoria
+{
+public:
+    static const ListaCanalesTv &lista();
+    static void guardar(ListaCanalesTv lista);
+    static void vaciar();
+    // Registers vaciar() with the source service's playback caches. Once.
+    static void install();
+};
+
+} // namespace vexto
