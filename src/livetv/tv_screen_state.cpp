@@ -167,7 +167,7 @@ QVariantMap canalAVariant(const CanalTv &canal)
     for (const FuenteTv &f : canal.fuentes) {
         QVariantList headers;
         for (const auto &[k, v] : f.headers)
-            headers.append(QVariantList{QString::fromStdString(k), QString::fromStdString(v)});
+            headers.append(QVariant(QVariantList{QString::fromStdString(k), QString::fromStdString(v)}));
         fuentes.append(QVariantMap{{QStringLiteral("url"), QString::fromStdString(f.url)},
                                    {QStringLiteral("headers"), headers}});
     }
