@@ -172,7 +172,11 @@ FocusScope {
         GridView {
             id: rejilla
             objectName: "rejillaCanales"
-            anchors.fill: parent
+            // One spacing wider than the area: the last column's gap falls outside.
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: parent.width + espacio
             visible: !estado.cargando && !estado.sinFuente && !estado.error && estado.totalFiltrados > 0
             model: estado.canales
             clip: true
@@ -181,9 +185,9 @@ FocusScope {
             highlightFollowsCurrentItem: false
             boundsBehavior: Flickable.DragOverBounds
             flickableDirection: Flickable.VerticalFlick
-            readonly property int columnas: TvScreenState.columnas(width)
+            readonly property int columnas: estado.columnas(width - espacio)
             readonly property real espacio: 12
-            cellWidth: Math.floor((width + espacio) / columnas)
+            cellWidth: Math.floor(width / columnas)
             cellHeight: Math.floor((cellWidth - espacio) / 1.02) + espacio
             cacheBuffer: cellHeight * 2
             ScrollBar.vertical: ScrollBar {}

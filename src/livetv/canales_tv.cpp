@@ -264,7 +264,17 @@ const ListaCanalesTv &CanalesTvEnMemoria::lista() { return enMemoria(); }
 
 void CanalesTvEnMemoria::guardar(ListaCanalesTv lista) { enMemoria() = std::move(lista); }
 
-void CanalesTvEnMemoria::vaciar() { enMemoria() = {}; }
+void CanalesTvEnMemoria::vaciar()
+{
+    enMemoria() = {};
+    Q_EMIT avisos()->vaciada();
+}
+
+CanalesTvEnMemoria *CanalesTvEnMemoria::avisos()
+{
+    static CanalesTvEnMemoria *instancia = new CanalesTvEnMemoria();
+    return instancia;
+}
 
 void CanalesTvEnMemoria::install()
 {

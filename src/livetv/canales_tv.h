@@ -10,6 +10,7 @@
 
 #include "canal_tv.h"
 
+#include <QObject>
 #include <QStringList>
 
 #include <cstdint>
@@ -66,14 +67,23 @@ std::vector<std::uint32_t> filtrar(const ListaCanalesTv &lista, const QString &t
 
 // The merged channel list kept for the life of the process; the source
 // service empties it whenever the sources change. Interface thread only.
-class CanalesTvEnMemoria
+class CanalesTvEnMemoria : public QObject
 {
+    Q_OBJECT
 public:
     static const ListaCanalesTv &lista();
     static void guardar(ListaCanalesTv lista);
     static void vaciar();
     // Registers vaciar() with the source service's playback caches. Once.
     static void install();
+    // Emits vaciada() after every vaciar().
+    static CanalesTvEnMemoria *avisos();
+
+Q_SIGNALS:
+    void vaciada();
+
+private:
+    using QObject::QObject;
 };
 
 } // namespace vexto

@@ -60,6 +60,12 @@ QCoro::Task<ListaCanalesTv> construirEnSegundoPlano(QStringList textos)
 TvScreenState::TvScreenState(QObject *parent) : QObject(parent), m_modelo(new CanalesTvModel(this))
 {
     CanalesTvEnMemoria::install();
+    // The sources changed: what the tab shows may be gone. Reload once the
+    // change has settled, unless a load is already on its way.
+    connect(CanalesTvEnMemoria::avisos(), &CanalesTvEnMemoria::vaciada, this, [this] {
+        if (!m_cargando && m_iniciada)
+            cargarCanales();
+    }, Qt::QueuedConnection);
 }
 
 TvScreenState::~TvScreenState() = default;
@@ -68,6 +74,7 @@ void TvScreenState::setDescargador(Descargador d) { descargador() = std::move(d)
 
 void TvScreenState::iniciar()
 {
+    m_iniciada = true;
     const ListaCanalesTv &enMemoria = CanalesTvEnMemoria::lista();
     if (!enMemoria.vacia()) {
         mostrar(enMemoria);

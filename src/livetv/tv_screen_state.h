@@ -71,6 +71,7 @@ private:
     bool m_cargando = true;
     bool m_error = false;
     bool m_sinFuente = false;
+    bool m_iniciada = false;
 };
 
 // The channel record as QML hands it around.

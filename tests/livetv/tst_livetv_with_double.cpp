@@ -202,6 +202,9 @@ private Q_SLOTS:
         QCOMPARE(fuentes.size(), 1);
         esperar(VextoSourceService::deleteSource(fuentes[0].id));
         QVERIFY(CanalesTvEnMemoria::lista().vacia());
+        // The tab on screen follows: it loads again and finds no source.
+        QTRY_VERIFY_WITH_TIMEOUT(estado.sinFuente(), 20000);
+        QCOMPARE(estado.totalFiltrados(), 0);
 
         TvScreenState otra;
         otra.iniciar();

@@ -92,12 +92,13 @@ private Q_SLOTS:
         QCOMPARE(nombres(otra), nombres(estado));
         QCOMPARE(m_descargas, 1);
 
-        // A source change empties it: the next screen loads again.
+        // A source change empties it, and the screens shown load again.
+        m_listas = {listaDe(0, 7)};
         VextoSourceService::clearPlaybackCaches();
-        TvScreenState tercera;
-        tercera.iniciar();
-        QTRY_VERIFY(!tercera.cargando());
-        QCOMPARE(m_descargas, 2);
+        QVERIFY(CanalesTvEnMemoria::lista().vacia());
+        QTRY_COMPARE(estado.totalFiltrados(), 7);
+        QTRY_COMPARE(otra.totalFiltrados(), 7);
+        QCOMPARE(m_descargas, 3);
     }
 
     void fallos_data()
