@@ -121,7 +121,7 @@ double megabytesPorSegundo(const QStringList &textos, size_t *canales)
         t.start();
         CatalogoCanalesTvPtr catalogo = canales::construirCatalogo(textos);
         const qint64 ns = t.nsecsElapsed();
-        *canales = catalogo->canales.size();
+        *canales = catalogo->size();
         if (mejorNs < 0 || ns < mejorNs)
             mejorNs = ns;
     }
@@ -156,7 +156,7 @@ int main(int argc, char *argv[])
     const qint64 antes = residentKb(QCoreApplication::applicationPid());
     ListaCanalesTv lista;
     lista.catalogo = canales::construirCatalogo(generadas);
-    lista.orden = canales::ordenAleatorio(lista.catalogo->canales.size());
+    lista.orden = canales::ordenAleatorio(lista.catalogo->size());
     malloc_trim(0);
     const qint64 despues = residentKb(QCoreApplication::applicationPid());
     std::printf("livetv_rss_100k_mb %.1f MB\n", double(despues - antes) / 1024.0);
@@ -191,8 +191,12 @@ int main(int argc, char *argv[])
     qint64 peor = 0;
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
         const qint64 ahora = reloj.nsecsElapsed();
-        if (ultimo >= 0)
+        if (ultimo >= 0) {
             peor = std::max(peor, ahora - ultimo);
+            if (ahora - ultimo > 30'000'000)
+                std::fprintf(stderr, "  frame of %.1f ms at %.0f ms, %s\n", double(ahora - ultimo) / 1e6,
+                             double(ahora) / 1e6, CanalesTvEnMemoria::lista().vacia() ? "loading" : "loaded");
+        }
         ultimo = ahora;
     });
     // Keep frames coming while the load runs.

@@ -33,17 +33,20 @@ Item {
             cache: true
             sourceSize: Qt.size(256, 256)
         }
-        VextoSpinner {
+        // Made only when shown: a grid creates many cards at once.
+        Loader {
             anchors.centerIn: parent
-            size: 20
-            visible: tarjeta.logo.length > 0 && imagen.status === Image.Loading
+            active: tarjeta.logo.length > 0 && imagen.status === Image.Loading
+            sourceComponent: VextoSpinner { size: 20 }
         }
-        VextoIcon {
+        Loader {
             anchors.centerIn: parent
-            visible: tarjeta.logo.length === 0 || imagen.status === Image.Error || imagen.status === Image.Null
-            name: "tv"
-            size: Math.min(tile.width, tile.height) * 0.34
-            color: Theme.textMuted
+            active: tarjeta.logo.length === 0 || imagen.status === Image.Error || imagen.status === Image.Null
+            sourceComponent: VextoIcon {
+                name: "tv"
+                size: Math.min(tile.width, tile.height) * 0.34
+                color: Theme.textMuted
+            }
         }
         Rectangle {
             width: 8

@@ -24,11 +24,56 @@ namespace vexto {
 
 // The channels of one load in merge order, with the folded name of each (what
 // a search compares against). Immutable once built; screens and the cache
-// share it.
-struct CatalogoCanalesTv
+// share it. The texts of all channels live in one buffer, so 100 000 channels
+// cost a few tens of bytes each besides their texts.
+class CatalogoCanalesTv
 {
-    std::vector<CanalTv> canales;
-    std::vector<std::string> nombresNormalizados;
+public:
+    size_t size() const { return m_canales.size(); }
+    std::string_view tvgId(size_t i) const { return texto(m_canales[i].tvgId); }
+    std::string_view nombre(size_t i) const { return texto(m_canales[i].nombre); }
+    std::string_view logo(size_t i) const { return texto(m_canales[i].logo); }
+    std::string_view nombreNormalizado(size_t i) const { return texto(m_canales[i].normalizado); }
+    size_t totalFuentes(size_t i) const { return m_canales[i].fuentes; }
+    // The whole record, for the player.
+    CanalTv canal(size_t i) const;
+
+    // Building (one load, before it is shared).
+    void reservar(size_t canales, size_t bytes);
+    void agregar(std::string_view tvgId, std::string_view nombre, std::string_view logo,
+                 std::string_view normalizado, const std::vector<const FuenteTv *> &fuentes);
+    void agregar(const CanalTv &canal);
+    void cerrar();
+
+private:
+    struct Tramo
+    {
+        std::uint32_t inicio = 0;
+        std::uint32_t largo = 0;
+    };
+    struct Registro
+    {
+        Tramo tvgId, nombre, logo, normalizado;
+        std::uint32_t primeraFuente = 0;
+        std::uint32_t fuentes = 0;
+    };
+    struct Fuente
+    {
+        Tramo url;
+        std::uint32_t primerHeader = 0;
+        std::uint32_t headers = 0;
+    };
+    struct Header
+    {
+        Tramo clave, valor;
+    };
+    std::string_view texto(Tramo t) const { return std::string_view(m_texto).substr(t.inicio, t.largo); }
+    Tramo guardar(std::string_view t);
+
+    std::string m_texto;
+    std::vector<Registro> m_canales;
+    std::vector<Fuente> m_fuentes;
+    std::vector<Header> m_headers;
 };
 using CatalogoCanalesTvPtr = std::shared_ptr<const CatalogoCanalesTv>;
 
@@ -39,7 +84,8 @@ struct ListaCanalesTv
     std::vector<std::uint32_t> orden;
 
     bool vacia() const { return orden.empty(); }
-    const CanalTv &canal(size_t posicion) const { return catalogo->canales[orden[posicion]]; }
+    // Index in the catalogue of the channel at a display position.
+    size_t indice(size_t posicion) const { return orden[posicion]; }
 };
 
 namespace canales {

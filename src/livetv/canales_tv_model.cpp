@@ -7,23 +7,25 @@ int CanalesTvModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_posiciones.size());
 }
 
-const CanalTv *CanalesTvModel::canal(int fila) const
+long CanalesTvModel::indice(int fila) const
 {
     if (fila < 0 || size_t(fila) >= m_posiciones.size())
-        return nullptr;
-    return &m_lista.canal(m_posiciones[size_t(fila)]);
+        return -1;
+    return long(m_lista.indice(m_posiciones[size_t(fila)]));
 }
 
 QVariant CanalesTvModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const CanalTv *c = canal(index.row());
+    const auto i = size_t(indice(index.row()));
+    const CatalogoCanalesTv &catalogo = *m_lista.catalogo;
+    const auto texto = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
     switch (role) {
     case Qt::DisplayRole:
-    case NombreRol: return QString::fromStdString(c->nombre);
-    case LogoRol: return QString::fromStdString(c->logo);
-    case SenalesRol: return int(c->fuentes.size());
+    case NombreRol: return texto(catalogo.nombre(i));
+    case LogoRol: return texto(catalogo.logo(i));
+    case SenalesRol: return int(catalogo.totalFuentes(i));
     default: return {};
     }
 }

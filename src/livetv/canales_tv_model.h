@@ -29,8 +29,8 @@ public:
     void filtrar(std::vector<std::uint32_t> posiciones);
 
     const ListaCanalesTv &lista() const { return m_lista; }
-    // The channel of a row, nullptr outside the rows.
-    const CanalTv *canal(int fila) const;
+    // Index in the catalogue of a row's channel, -1 outside the rows.
+    long indice(int fila) const;
 
 private:
     ListaCanalesTv m_lista;

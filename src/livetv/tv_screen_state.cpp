@@ -6,7 +6,13 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
+#include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <cmath>
 #include <stdexcept>
@@ -28,7 +34,7 @@ QCoro::Task<QStringList> descargar()
     co_return co_await VextoSourceService::downloadTvPlaylists();
 }
 
-// Parses, merges and shuffles on a pool thread; resumes on the interface
+// Parses, merges and shuffles on a thread of its own; resumes on the interface
 // thread with the result. The work is pure: it touches nothing shared.
 QCoro::Task<ListaCanalesTv> construirEnSegundoPlano(QStringList textos)
 {
@@ -39,10 +45,14 @@ QCoro::Task<ListaCanalesTv> construirEnSegundoPlano(QStringList textos)
     };
     auto trabajo = std::make_shared<Trabajo>();
     Trabajo *destino = trabajo.get();
-    QThreadPool::globalInstance()->start([destino, textos = std::move(textos)]() mutable {
+    QThread *hilo = QThread::create([destino, textos = std::move(textos)]() mutable {
+#ifdef Q_OS_LINUX
+        // Below the interface thread: frames keep coming while this runs.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#endif
         ListaCanalesTv lista;
         lista.catalogo = canales::construirCatalogo(textos);
-        lista.orden = canales::ordenAleatorio(lista.catalogo->canales.size());
+        lista.orden = canales::ordenAleatorio(lista.catalogo->size());
         textos = {};
         // Hand over on the interface thread; the awaiting task keeps the
         // shared state alive until then.
@@ -51,6 +61,8 @@ QCoro::Task<ListaCanalesTv> construirEnSegundoPlano(QStringList textos)
             destino->hecho.complete();
         }, Qt::QueuedConnection);
     });
+    QObject::connect(hilo, &QThread::finished, hilo, &QObject::deleteLater);
+    hilo->start();
     co_await trabajo->hecho.wait();
     co_return std::move(trabajo->lista);
 }
@@ -139,7 +151,7 @@ void TvScreenState::mezclarCanales()
     ListaCanalesTv lista = m_modelo->lista();
     if (!lista.catalogo)
         return;
-    lista.orden = canales::ordenAleatorio(lista.catalogo->canales.size());
+    lista.orden = canales::ordenAleatorio(lista.catalogo->size());
     CanalesTvEnMemoria::guardar(lista);
     mostrar(std::move(lista));
 }
@@ -153,8 +165,8 @@ void TvScreenState::filtrarCanales(const QString &texto)
 
 QVariantMap TvScreenState::canal(int fila) const
 {
-    const CanalTv *c = m_modelo->canal(fila);
-    return c ? canalAVariant(*c) : QVariantMap{};
+    const long i = m_modelo->indice(fila);
+    return i >= 0 ? canalAVariant(m_modelo->lista().catalogo->canal(size_t(i))) : QVariantMap{};
 }
 
 int TvScreenState::columnas(double ancho)
