@@ -294,10 +294,17 @@ void ReproductorTvScreenState::ponerPantallaCompleta(bool activa)
 {
     if (!m_ventana)
         return;
-    if (activa)
+    // Leaving full screen goes back to what the window was: a maximised
+    // window stays maximised.
+    if (activa) {
+        if (m_ventana->visibility() != QWindow::FullScreen)
+            m_maximizadaAntes = m_ventana->windowStates().testFlag(Qt::WindowMaximized);
         m_ventana->showFullScreen();
-    else
+    } else if (m_maximizadaAntes) {
+        m_ventana->showMaximized();
+    } else {
         m_ventana->showNormal();
+    }
 }
 
 void ReproductorTvScreenState::alternarPantallaCompleta()

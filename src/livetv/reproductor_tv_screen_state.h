@@ -154,6 +154,7 @@ private:
     std::optional<double> m_volumenPendiente;
     bool m_procesandoVolumen = false;
     bool m_pantallaCompleta = false;
+    bool m_maximizadaAntes = false;
 
     Timer *m_temporizadorControles;
     Timer *m_temporizadorBuffering;
