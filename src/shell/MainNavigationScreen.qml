@@ -124,9 +124,10 @@ Item {
                 source: "qrc:/qt/qml/Vexto/Catalog/CatalogoGridScreenRD.qml"
                 onLoaded: estado.catalogo = item
             }
-            VextoBackdrop {
+            // Live TV lives in a higher layer too, so it is loaded by address.
+            Loader {
                 objectName: "tabLiveTv"
-                VextoEmptyState { anchors.fill: parent; icon: "tv"; titulo: "TV en vivo" }
+                source: "qrc:/qt/qml/Vexto/LiveTv/TvScreen.qml"
             }
             VextoBackdrop {
                 objectName: "tabSearch"

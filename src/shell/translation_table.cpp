@@ -1151,6 +1151,13 @@ constexpr TranslationRow kRows[] = {
      {u"Thai", u"Tailandês", u"Thaï", u"Thailandese", u"Thailändisch"}},
     {u"Vietnamita",
      {u"Vietnamese", u"Vietnamita", u"Vietnamien", u"Vietnamita", u"Vietnamesisch"}},
+    // Live-TV tab and TV player.
+    {u"CANALES DISPONIBLES",
+     {u"CHANNELS AVAILABLE", u"CANAIS DISPONÍVEIS", u"CHAÎNES DISPONIBLES", u"CANALI DISPONIBILI", u"VERFÜGBARE SENDER"}},
+    {u"Mezclar canales",
+     {u"Shuffle channels", u"Misturar canais", u"Mélanger les chaînes", u"Mescola canali", u"Sender mischen"}},
+    {u"Señal",
+     {u"Signal", u"Sinal", u"Signal", u"Segnale", u"Signal"}},
 };
 
 } // namespace

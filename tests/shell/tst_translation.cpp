@@ -93,7 +93,7 @@ void TstTranslation::languageName()
 void TstTranslation::tableShape()
 {
     const auto rows = translationTable();
-    QCOMPARE(rows.size(), size_t(261));
+    QCOMPARE(rows.size(), size_t(264));
 
     QSet<QString> keys;
     for (const TranslationRow &row : rows) {
@@ -109,7 +109,7 @@ void TstTranslation::tableShape()
 
     // Source order is kept, and keys differing only in case are separate rows.
     QCOMPARE(str(rows.front().key), QStringLiteral("SIEMPRE HAY MÁS POR VER"));
-    QCOMPARE(str(rows.back().key), QStringLiteral("Vietnamita"));
+    QCOMPARE(str(rows.back().key), QStringLiteral("Señal"));
     QVERIFY(keys.contains(QStringLiteral("INICIO")) && keys.contains(QStringLiteral("Inicio")));
 
     int multiLine = 0;

@@ -64,7 +64,8 @@ private Q_SLOTS:
         const VextoUserSource s = resultado(VextoSourceService::validateSource({}, {}, direccion(d.addon), true));
         QVERIFY(s.supportsMoviesAndSeries());
         // The manifest's playlist list, repeats and non-addresses dropped.
-        QCOMPARE(s.tvUrls, (QStringList{direccion(d.mainPlaylist), direccion(d.extraPlaylist)}));
+        QCOMPARE(s.tvUrls, (QStringList{direccion(d.mainPlaylist), direccion(d.extraPlaylist),
+                                        direccion(d.worldPlaylist)}));
         esperar(VextoSourceService::saveSource(s));
 
         // A movie: the best of the ranked streams plays from the stream host.
@@ -85,11 +86,12 @@ private Q_SLOTS:
         QVERIFY(!deEpisodio.isEmpty());
         QVERIFY(deEpisodio[0].url.contains(QStringLiteral("episode.mp4")));
 
-        // Live TV: the M3U and the Base64 playlist, both as M3U text.
+        // Live TV: the M3U, the Base64 playlist and the one with a byte-order
+        // mark, all as M3U text.
         const QStringList listas = resultado(VextoSourceService::downloadTvPlaylists());
-        QCOMPARE(listas.size(), 2);
+        QCOMPARE(listas.size(), 3);
         for (const QString &l : listas)
-            QVERIFY(l.trimmed().startsWith(QStringLiteral("#EXTM3U")));
+            QVERIFY(l.trimmed().startsWith(QStringLiteral("#EXTM3U")) || l.startsWith(QStringLiteral("\uFEFF#EXTM3U")));
     }
 
     void prefetchAgainstTheDouble()

@@ -244,7 +244,8 @@ private Q_SLOTS:
         COMPARE_JSON(m["resources"], Json::array({"stream"}));
         COMPARE_JSON(m["types"], Json::array({"movie", "series"}));
         COMPARE_JSON(m["vexto_live_tv_sources"],
-                 Json::array({a.mainPlaylist, a.extraPlaylist, a.mainPlaylist, "ftp://x/y.m3u", "  ", "notaurl"}));
+                 Json::array({a.mainPlaylist, a.extraPlaylist, a.mainPlaylist, "ftp://x/y.m3u", "  ", "notaurl",
+                              a.worldPlaylist}));
 
         const Json onStream = parsed(get(a.streamAddon, auth()));
         COMPARE_JSON(onStream["resources"], Json::array({"stream"}));
@@ -365,6 +366,13 @@ private Q_SLOTS:
         auto lower = get(a.lowerPlaylist, auth());
         QCOMPARE(lower->status, 200);
         QVERIFY(lower->body.rfind("#extm3u\n", 0) == 0);
+
+        // Written the way some servers do: byte-order mark, CRLF, #EXTHTTP.
+        auto world = get(a.worldPlaylist, auth());
+        QCOMPARE(world->status, 200);
+        QVERIFY(world->body.rfind("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:", 0) == 0);
+        QVERIFY(world->body.find("\r\n#EXTHTTP:{\"User-Agent\":") != std::string::npos);
+        QVERIFY(world->body.find("stallafter.mp4") != std::string::npos);
     }
 
     void requestCounts()

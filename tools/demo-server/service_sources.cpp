@@ -18,6 +18,7 @@
 
 #include "catalogue.h"
 #include "demo_server.h"
+#include "images.h"
 #include "services.h"
 
 namespace vexto::demo {
@@ -35,6 +36,7 @@ struct SourcesState {
     bool bindDevice = false;
     std::map<int, Registration> registered;  // by account
     std::map<std::string, int> requests;     // by kind
+    ImageCache logos{size_t(4) << 20};
 
     void reset()
     {
@@ -196,7 +198,8 @@ Json manifest(const SourceAddresses &a, const std::string &key, Host host)
            {"catalogs", Json::array()}};
     if (host == Host::Web)
         m["vexto_live_tv_sources"] =
-            Json::array({a.mainPlaylist, a.extraPlaylist, a.mainPlaylist, "ftp://x/y.m3u", "  ", "notaurl"});
+            Json::array({a.mainPlaylist, a.extraPlaylist, a.mainPlaylist, "ftp://x/y.m3u", "  ", "notaurl",
+                         a.worldPlaylist});
     return m;
 }
 
@@ -437,6 +440,40 @@ std::string lowerPlaylist(const DemoServer &server)
            + live + "?ch=faro-lower\n";
 }
 
+// A playlist as some servers write it: a byte-order mark, CRLF line ends,
+// headers as an #EXTHTTP object, and duplicates of the other playlists' channels
+// by tvg-id with another "@" suffix, by name without any id, and by address.
+std::string worldPlaylist(const DemoServer &server)
+{
+    const std::string web = server.webOrigin();
+    const std::string media = server.mediaBase();
+    const std::string live = media + "live/chan1/index.m3u8";
+    const std::string logo = web + "/demo/logo/";
+    std::string text = "\xEF\xBB\xBF#EXTM3U\n"
+           "#EXTINF:-1 tvg-id=\"VextoNoticias.demo@HD\" group-title=\"Noticias\",Vexto Noticias HD\n"
+           "#EXTHTTP:{\"User-Agent\":\"VextoHttp/1.0\",\"Referer\":\"" + web + "/mundo\",\"Cookie\":\"x=1\"}\n"
+           + live + "?ch=noticias-mundo\n"
+           "#EXTINF:-1 group-title=\"Estilo de vida\",VIAJES 360 (720p)\n"
+           + live + "?ch=viajes-mundo\n"
+           "#EXTINF:-1 tvg-id=\"CocinaMundo.demo\" group-title=\"Estilo de vida\",Cocina en Casa\n"
+           + live + "?ch=cocina\n"
+           // Plays a few seconds, then buffers forever; the second address plays.
+           "#EXTINF:-1 tvg-id=\"CanalEterno.demo\" tvg-logo=\"" + logo + "eterno.png\" group-title=\"Cine\",Canal Eterno\n"
+           + media + "stallafter.mp4?ch=eterno\n"
+           "#EXTINF:-1 tvg-id=\"CanalEterno.demo\" group-title=\"Cine\",Canal Eterno\n"
+           + live + "?ch=eterno\n"
+           "#EXTINF:-1 tvg-id=\"MundoDirecto.demo\" tvg-logo=\"" + logo + "mundo.png\" group-title=\"General\",Mundo Directo\n"
+           + live + "?ch=mundo\n";
+    std::string crlf;
+    crlf.reserve(text.size() + 32);
+    for (const char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
 std::string kindOf(const std::string &file)
 {
     if (file == "manifest.json")
@@ -496,6 +533,8 @@ void answerSource(DemoServer &server, SourcesState &state, Host host, const std:
         return res.set_content(mainPlaylist(server), "audio/x-mpegurl; charset=UTF-8");
     if (file == "tv/lower.m3u")
         return res.set_content(lowerPlaylist(server), "audio/x-mpegurl; charset=UTF-8");
+    if (file == "tv/mundo.m3u")
+        return res.set_content(worldPlaylist(server), "audio/x-mpegurl; charset=UTF-8");
     if (file == "tv/extra.json") {
         const std::string encoded = QByteArray::fromStdString(extraPlaylist(server)).toBase64().toStdString();
         return answerJson(res, 200, Json{{"encoding", "base64"}, {"playlist", encoded}});
@@ -587,7 +626,7 @@ SourceAddresses sourceAddresses(const DemoServer &server, const std::string &key
     const std::string web = server.webOrigin() + kSourceRestPath + key + "/";
     return SourceAddresses{web + "manifest.json", server.streamOrigin() + kSourceAddonPath + key + "/manifest.json",
                            web + "live.json",     web + "tv/main.m3u",
-                           web + "tv/extra.json", web + "tv/lower.m3u"};
+                           web + "tv/extra.json", web + "tv/lower.m3u", web + "tv/mundo.m3u"};
 }
 
 void addSourceRoutes(DemoServer &server)
@@ -614,6 +653,16 @@ void addSourceRoutes(DemoServer &server)
     web.Get(mySourcePath, mySource);
     web.Post(mySourcePath, mySource);
     web.Delete(mySourcePath, mySource);
+
+    // Channel logos of the playlists: a tile with the channel's name.
+    web.Get(R"(/demo/logo/([a-z0-9-]+)\.png)", [state](const httplib::Request &req, httplib::Response &res) {
+        Drawing drawing;
+        drawing.shape = ImageShape::Poster;
+        drawing.width = 240;
+        drawing.caption = req.matches[1].str();
+        drawing.seed = std::hash<std::string>{}(drawing.caption);
+        answerImage(res, state->logos.obtain(req.path, drawing));
+    });
 
     addServiceControl(
         web, "/__demo/sources",

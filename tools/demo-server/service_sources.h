@@ -81,6 +81,7 @@ struct SourceAddresses {
     std::string mainPlaylist;
     std::string extraPlaylist;  // the Base64 object
     std::string lowerPlaylist;
+    std::string worldPlaylist;  // BOM, CRLF, #EXTHTTP
 };
 SourceAddresses sourceAddresses(const DemoServer &server, const std::string &key = kDemoSourceKey);
 

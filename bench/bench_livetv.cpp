@@ -1,0 +1,218 @@
+// Live-TV figures: playlist parse + merge throughput on the largest real
+// playlist and on a generated set of 100 000 entries, the memory the merged
+// list keeps, and the longest frame of the channel screen while such a load
+// runs. Prints "name value unit" lines.
+
+#include "canales_tv.h"
+#include "process_memory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <malloc.h>
+#include <vector>
+
+#include "tv_screen_state.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_LiveTvPlugin)
+
+using namespace vexto;
+
+namespace {
+
+struct Lcg
+{
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    std::uint32_t next()
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::uint32_t(state >> 33);
+    }
+};
+
+// Five playlists, 100 000 entries in all, shaped like public IPTV lists: most
+// entries are distinct channels; about one in six repeats an address of an
+// earlier list, one in eight the tvg-id of an earlier channel with another
+// "@" suffix, one in twelve the name of an earlier channel without any id.
+QStringList generarListas(int total)
+{
+    const char *const grupos[] = {"News", "Sports", "Movies", "Kids", "Music", "General", "Documentary"};
+    const char *const sufijos[] = {"@SD", "@HD", "@Plus1", "", "@East"};
+    const char *const extras[] = {"", "", " (720p)", " (1080p)", " [Geo-blocked]", " (480p) [Not 24/7]", ""};
+    Lcg rng;
+    const int listas = 5;
+    QStringList out;
+    int creado = 0;
+    for (int l = 0; l < listas; ++l) {
+        QString texto = QStringLiteral("#EXTM3U x-tvg-url=\"https://epg.example.org/guide.xml\"\n");
+        const int n = total / listas;
+        for (int i = 0; i < n; ++i, ++creado) {
+            const std::uint32_t r = rng.next() % 48;
+            int canal = creado;
+            QString direccion;
+            bool conId = true;
+            if (creado > 1000 && r < 8) { // same address as an earlier entry
+                canal = int(rng.next() % std::uint32_t(creado));
+                direccion = QStringLiteral("https://cdn%1.example-tv.net/live/ch%2/index.m3u8").arg(canal % 17).arg(canal);
+            } else if (creado > 1000 && r < 14) { // same id, other suffix
+                canal = int(rng.next() % std::uint32_t(creado));
+            } else if (creado > 1000 && r < 18) { // same name, no id
+                canal = int(rng.next() % std::uint32_t(creado));
+                conId = false;
+            }
+            if (direccion.isEmpty())
+                direccion = QStringLiteral("https://edge%1.stream-host.example/hls/%2/%3/playlist.m3u8?token=%4")
+                                .arg(rng.next() % 40)
+                                .arg(canal)
+                                .arg(creado)
+                                .arg(rng.next(), 8, 16, QLatin1Char('0'));
+            const QString id = conId ? QStringLiteral("Channel%1.%2%3")
+                                           .arg(canal)
+                                           .arg(canal % 3 ? "us" : "mx")
+                                           .arg(sufijos[rng.next() % 5])
+                                     : QString();
+            texto += QStringLiteral("#EXTINF:-1 tvg-id=\"%1\" tvg-logo=\"https://i.imgur.example/%2.png\" "
+                                    "group-title=\"%3\",Canal %4 Televisión%5\n")
+                         .arg(id)
+                         .arg(canal * 7919 % 100000, 6, 10, QLatin1Char('0'))
+                         .arg(grupos[canal % 7])
+                         .arg(canal)
+                         .arg(extras[rng.next() % 7]);
+            if (r == 47)
+                texto += QStringLiteral("#EXTVLCOPT:http-user-agent=Mozilla/5.0 (Smart TV)\n");
+            if (r == 46)
+                direccion += QStringLiteral("|Referer=https%3A%2F%2Fexample.org%2F&User-Agent=VLC%2F3.0");
+            texto += direccion + QLatin1Char('\n');
+        }
+        out << texto;
+    }
+    return out;
+}
+
+qint64 bytesUtf8(const QStringList &textos)
+{
+    qint64 n = 0;
+    for (const QString &t : textos)
+        n += t.toUtf8().size();
+    return n;
+}
+
+// Best of several runs: the figure is the machine's throughput, not its noise.
+double megabytesPorSegundo(const QStringList &textos, size_t *canales)
+{
+    const double mb = double(bytesUtf8(textos)) / 1e6;
+    qint64 mejorNs = -1;
+    for (int i = 0; i < 7; ++i) {
+        QElapsedTimer t;
+        t.start();
+        CatalogoCanalesTvPtr catalogo = canales::construirCatalogo(textos);
+        const qint64 ns = t.nsecsElapsed();
+        *canales = catalogo->size();
+        if (mejorNs < 0 || ns < mejorNs)
+            mejorNs = ns;
+    }
+    return mb / (double(mejorNs) / 1e9);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+
+    QFile f(QStringLiteral(VEXTO_FIXTURES_DIR "/m3u/iptv-org_streams_all_2026-05.m3u"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "fixture missing\n");
+        return 1;
+    }
+    const QStringList real{QString::fromUtf8(f.readAll())};
+    size_t canales = 0;
+    const double realMbs = megabytesPorSegundo(real, &canales);
+    std::printf("m3u_parse_merge_fixture_15k_mb_per_s %.1f MB/s\n", realMbs);
+    std::fprintf(stderr, "  fixture: %zu channels, %.2f MB\n", canales, double(bytesUtf8(real)) / 1e6);
+
+    const QStringList generadas = generarListas(100000);
+    const double genMbs = megabytesPorSegundo(generadas, &canales);
+    std::printf("m3u_parse_merge_mb_per_s %.1f MB/s\n", genMbs);
+    std::fprintf(stderr, "  generated: 100000 entries in 5 playlists, %zu merged channels, %.2f MB\n", canales,
+                 double(bytesUtf8(generadas)) / 1e6);
+
+    // Memory the merged list keeps: RSS with the list minus RSS without it.
+    malloc_trim(0);
+    const qint64 antes = residentKb(QCoreApplication::applicationPid());
+    ListaCanalesTv lista;
+    lista.catalogo = canales::construirCatalogo(generadas);
+    lista.orden = canales::ordenAleatorio(lista.catalogo->size());
+    malloc_trim(0);
+    const qint64 despues = residentKb(QCoreApplication::applicationPid());
+    std::printf("livetv_rss_100k_mb %.1f MB\n", double(despues - antes) / 1024.0);
+    std::fprintf(stderr, "  %zu channels kept\n", lista.orden.size());
+    lista = {};
+
+    // The channel screen while a 100 000-entry load runs: the longest gap
+    // between two frames from the start of the load to the grid shown.
+    TvScreenState::setDescargador([generadas]() -> QCoro::Task<QStringList> { co_return generadas; });
+    CanalesTvEnMemoria::vaciar();
+    if (argc > 1 && QByteArray(argv[1]) == "--sin-pantalla")
+        return 0;
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Window
+        import Vexto.LiveTv
+        Window {
+            width: 1280; height: 800; visible: true
+            TvScreen { anchors.fill: parent }
+        }
+    )");
+    if (engine.rootObjects().isEmpty()) {
+        std::fprintf(stderr, "screen did not load\n");
+        return 1;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QElapsedTimer reloj;
+    reloj.start();
+    qint64 ultimo = -1;
+    qint64 peor = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        const qint64 ahora = reloj.nsecsElapsed();
+        if (ultimo >= 0) {
+            peor = std::max(peor, ahora - ultimo);
+            if (ahora - ultimo > 30'000'000)
+                std::fprintf(stderr, "  frame of %.1f ms at %.0f ms, %s\n", double(ahora - ultimo) / 1e6,
+                             double(ahora) / 1e6, CanalesTvEnMemoria::lista().vacia() ? "loading" : "loaded");
+        }
+        ultimo = ahora;
+    });
+    // Keep frames coming while the load runs.
+    QTimer animador;
+    QObject::connect(&animador, &QTimer::timeout, window, &QQuickWindow::update);
+    animador.start(4);
+    QElapsedTimer espera;
+    espera.start();
+    while (CanalesTvEnMemoria::lista().vacia() && espera.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A few more frames with the grid drawn.
+    const qint64 fin = espera.elapsed() + 500;
+    while (espera.elapsed() < fin)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::printf("livetv_longest_frame_ms %.1f ms\n", double(peor) / 1e6);
+    std::fprintf(stderr, "  load + grid in %lld ms, %zu channels\n", qint64(espera.elapsed()),
+                 CanalesTvEnMemoria::lista().orden.size());
+    return 0;
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import Vexto.Shell
+
+// One channel of the grid: the logo (or the live-TV icon) on a tile with a
+// blue dot, and the name under it in at most two lines.
+Item {
+    id: tarjeta
+    property string nombre
+    property string logo
+    property bool seleccionada: false
+    signal abrir()
+
+    Rectangle {
+        id: tile
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: etiqueta.top
+        anchors.bottomMargin: 8
+        radius: Theme.radius
+        color: area.containsMouse ? Theme.cardRaised : Theme.card
+        border.width: tarjeta.seleccionada ? 2 : 1
+        border.color: tarjeta.seleccionada ? Theme.accent : Theme.border
+
+        Image {
+            id: imagen
+            anchors.fill: parent
+            anchors.margins: 16
+            visible: tarjeta.logo.length > 0 && status === Image.Ready
+            source: tarjeta.logo
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            cache: true
+            sourceSize: Qt.size(256, 256)
+        }
+        // Made only when shown: a grid creates many cards at once.
+        Loader {
+            anchors.centerIn: parent
+            active: tarjeta.logo.length > 0 && imagen.status === Image.Loading
+            sourceComponent: VextoSpinner { size: 20 }
+        }
+        Loader {
+            anchors.centerIn: parent
+            active: tarjeta.logo.length === 0 || imagen.status === Image.Error || imagen.status === Image.Null
+            sourceComponent: VextoIcon {
+                name: "tv"
+                size: Math.min(tile.width, tile.height) * 0.34
+                color: Theme.textMuted
+            }
+        }
+        Rectangle {
+            width: 8
+            height: 8
+            radius: 4
+            color: Theme.accent
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 10
+        }
+    }
+    Text {
+        id: etiqueta
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 36
+        texto: tarjeta.nombre
+        traducir: false
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignTop
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tarjeta.abrir()
+    }
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// Merging the channels of several playlists into one list, and the list the
+// live-TV tab keeps in memory for the life of the process.
+//
+// The same channel often comes from several playlists (or twice from one):
+// same address, the same tvg-id with a different "@" suffix, or the same name
+// without any id. Merged, it becomes one channel whose addresses the TV player
+// tries in turn.
+
+#include "canal_tv.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexto {
+
+// The channels of one load in merge order, with the folded name of each (what
+// a search compares against). Immutable once built; screens and the cache
+// share it. The texts of all channels live in one buffer, so 100 000 channels
+// cost a few tens of bytes each besides their texts.
+class CatalogoCanalesTv
+{
+public:
+    size_t size() const { return m_canales.size(); }
+    std::string_view tvgId(size_t i) const { return texto(m_canales[i].tvgId); }
+    std::string_view nombre(size_t i) const { return texto(m_canales[i].nombre); }
+    std::string_view logo(size_t i) const { return texto(m_canales[i].logo); }
+    std::string_view nombreNormalizado(size_t i) const { return texto(m_canales[i].normalizado); }
+    size_t totalFuentes(size_t i) const { return m_canales[i].fuentes; }
+    // The whole record, for the player.
+    CanalTv canal(size_t i) const;
+
+    // Building (one load, before it is shared).
+    void reservar(size_t canales, size_t bytes);
+    void agregar(std::string_view tvgId, std::string_view nombre, std::string_view logo,
+                 std::string_view normalizado, const std::vector<const FuenteTv *> &fuentes);
+    void agregar(const CanalTv &canal);
+    void cerrar();
+
+private:
+    struct Tramo
+    {
+        std::uint32_t inicio = 0;
+        std::uint32_t largo = 0;
+    };
+    struct Registro
+    {
+        Tramo tvgId, nombre, logo, normalizado;
+        std::uint32_t primeraFuente = 0;
+        std::uint32_t fuentes = 0;
+    };
+    struct Fuente
+    {
+        Tramo url;
+        std::uint32_t primerHeader = 0;
+        std::uint32_t headers = 0;
+    };
+    struct Header
+    {
+        Tramo clave, valor;
+    };
+    std::string_view texto(Tramo t) const { return std::string_view(m_texto).substr(t.inicio, t.largo); }
+    Tramo guardar(std::string_view t);
+
+    std::string m_texto;
+    std::vector<Registro> m_canales;
+    std::vector<Fuente> m_fuentes;
+    std::vector<Header> m_headers;
+};
+using CatalogoCanalesTvPtr = std::shared_ptr<const CatalogoCanalesTv>;
+
+// A channel list in display order: indices into the catalogue.
+struct ListaCanalesTv
+{
+    CatalogoCanalesTvPtr catalogo;
+    std::vector<std::uint32_t> orden;
+
+    bool vacia() const { return orden.empty(); }
+    // Index in the catalogue of the channel at a display position.
+    size_t indice(size_t posicion) const { return orden[posicion]; }
+};
+
+namespace canales {
+
+// Key of a tvg-id: up to its first "@", trimmed and lower-cased.
+std::string claveId(std::string_view tvgId);
+// Key of a name: cleaned, folded, white space collapsed.
+std::string claveNombre(std::string_view nombre);
+
+// Merges the parsed playlists, walked in order (see the .cpp for the rules).
+std::vector<CanalTv> fusionarCanales(std::vector<std::vector<CanalTv>> listas);
+
+// Parses, merges and folds the names: the pure work of one load, fit for a
+// worker thread.
+CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos);
+
+// A uniformly random order of 0..n-1, from a freshly seeded generator.
+std::vector<std::uint32_t> ordenAleatorio(size_t n);
+
+// Positions (into lista.orden) of the channels whose folded name contains the
+// folded, trimmed text; every position for an empty query.
+std::vector<std::uint32_t> filtrar(const ListaCanalesTv &lista, const QString &texto);
+
+} // namespace canales
+
+// The merged channel list kept for the life of the process; the source
+// service empties it whenever the sources change. Interface thread only.
+class CanalesTvEnMemoria : public QObject
+{
+    Q_OBJECT
+public:
+    static const ListaCanalesTv &lista();
+    static void guardar(ListaCanalesTv lista);
+    static void vaciar();
+    // Registers vaciar() with the source service's playback caches. Once.
+    static void install();
+    // Emits vaciada() after every vaciar().
+    static CanalesTvEnMemoria *avisos();
+
+Q_SIGNALS:
+    void vaciada();
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace vexto

@@ -1,0 +1,81 @@
+#pragma once
+
+// State of the live-TV tab: loads the playlists of the account's sources,
+// merges and shuffles their channels off the interface thread, keeps the
+// result in the process-wide list, and filters it as the user types.
+// TvScreen.qml lays it out.
+
+#include "canales_tv_model.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace vexto {
+
+class TvScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(bool cargando READ cargando NOTIFY cambiado)
+    Q_PROPERTY(bool error READ error NOTIFY cambiado)
+    Q_PROPERTY(bool sinFuente READ sinFuente NOTIFY cambiado)
+    Q_PROPERTY(int totalFiltrados READ totalFiltrados NOTIFY cambiado)
+    Q_PROPERTY(QString busqueda READ busqueda WRITE filtrarCanales NOTIFY cambiado)
+    Q_PROPERTY(vexto::CanalesTvModel *canales READ canales CONSTANT)
+
+public:
+    explicit TvScreenState(QObject *parent = nullptr);
+    ~TvScreenState() override;
+
+    // Where the playlist texts come from: the source service unless a test or
+    // a benchmark installs another (empty: back to the service).
+    using Descargador = std::function<QCoro::Task<QStringList>()>;
+    static void setDescargador(Descargador descargador);
+
+    // Start: the list kept in memory when there is one, a load otherwise.
+    Q_INVOKABLE void iniciar();
+    // Full load: download, parse, merge, shuffle. Loads are not cancelled;
+    // each finishes in turn and the last to finish wins.
+    Q_INVOKABLE void cargarCanales();
+    // A new order for the same channels (the shuffle button).
+    Q_INVOKABLE void mezclarCanales();
+    Q_INVOKABLE void filtrarCanales(const QString &texto);
+    // The channel of a grid row for the TV player: {nombre, fuentes: [{url, headers}]}.
+    Q_INVOKABLE QVariantMap canal(int fila) const;
+    // Grid columns for an available width.
+    Q_INVOKABLE static int columnas(double ancho);
+
+    // The load itself, awaitable (tests).
+    static QCoro::Task<> cargar(QPointer<TvScreenState> pantalla);
+
+    bool cargando() const { return m_cargando; }
+    bool error() const { return m_error; }
+    bool sinFuente() const { return m_sinFuente; }
+    int totalFiltrados() const { return m_modelo->rowCount(); }
+    QString busqueda() const { return m_busqueda; }
+    CanalesTvModel *canales() const { return m_modelo; }
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    void mostrar(ListaCanalesTv lista);
+
+    CanalesTvModel *m_modelo;
+    QString m_busqueda;
+    bool m_cargando = true;
+    bool m_error = false;
+    bool m_sinFuente = false;
+    bool m_iniciada = false;
+};
+
+// The channel record as QML hands it around.
+QVariantMap canalAVariant(const CanalTv &canal);
+CanalTv canalDesdeVariant(const QVariantMap &mapa);
+
+} // namespace vexto

@@ -1,0 +1,362 @@
+// Playlist reading and channel merging, as tables: a playlist text (or
+// several) in, the channels out as compact JSON.
+#include "canales_tv.h"
+#include "json.h"
+#include "m3u.h"
+#include "source_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <set>
+
+using namespace vexto;
+
+namespace {
+
+Json aJson(const std::vector<CanalTv> &canales)
+{
+    Json out = Json::array();
+    for (const CanalTv &c : canales) {
+        Json fuentes = Json::array();
+        for (const FuenteTv &f : c.fuentes) {
+            Json h = Json::object();
+            for (const auto &[k, v] : f.headers)
+                h[k] = v;
+            fuentes.push_back(Json{{"url", f.url}, {"headers", h}});
+        }
+        out.push_back(Json{{"tvgId", c.tvgId}, {"nombre", c.nombre}, {"logo", c.logo}, {"fuentes", fuentes}});
+    }
+    return out;
+}
+
+std::string utf8(const QString &s) { return s.toStdString(); }
+
+// One address in the tables: url and headers.
+struct F
+{
+    std::string url;
+    Json headers = Json::object();
+};
+
+// A channel in the short form the tables use.
+Json canal(const char *nombre, const char *id, const char *logo, std::vector<F> fuentes)
+{
+    Json fs = Json::array();
+    for (const F &f : fuentes)
+        fs.push_back(Json{{"url", f.url}, {"headers", f.headers}});
+    return Json{{"tvgId", id}, {"nombre", nombre}, {"logo", logo}, {"fuentes", fs}};
+}
+
+QByteArray leerFixture(const QString &nombre)
+{
+    QFile f(QStringLiteral(VEXTO_FIXTURES_DIR "/m3u/") + nombre);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace
+
+class TstM3u : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parsea_data();
+    void parsea();
+    void limpiaNombre_data();
+    void limpiaNombre();
+    void normaliza_data();
+    void normaliza();
+    void leeAtributo_data();
+    void leeAtributo();
+    void fusiona_data();
+    void fusiona();
+    void filtra();
+    void mezclaUniforme();
+    void fixturesReales();
+    void cacheSeVaciaConLasFuentes();
+};
+
+void TstM3u::parsea_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("esperado");
+
+    const auto fila = [](const char *nombre, const QString &texto, const Json &esperado) {
+        QTest::newRow(nombre) << texto << QString::fromStdString(esperado.dump());
+    };
+    const Json sinHeaders = Json::object();
+
+    fila("basico", "#EXTM3U\n#EXTINF:-1 tvg-id=\" abc.us \" tvg-logo=\"http://l/x.png\",ABC\nhttp://a/1.m3u8\n",
+         Json::array({canal("ABC", "abc.us", "http://l/x.png", {{"http://a/1.m3u8"}})}));
+    fila("crlf_y_cr_solo", "#EXTM3U\r\n#EXTINF:-1,Uno\r\nhttp://a/1\r#EXTINF:-1,Dos\rhttps://a/2\r\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1"}}), canal("Dos", "", "", {{"https://a/2"}})}));
+    fila("lineas_en_blanco_y_espacios", QString::fromUtf8("#EXTINF:-1,Uno\n   \n\t http://a/1\xC2\xA0\t\n"),
+         Json::array({canal("Uno", "", "", {{"http://a/1"}})}));
+    fila("bom_antes_de_extinf", QString::fromUtf8("\xEF\xBB\xBF#EXTINF:-1,Uno\nhttp://a/1\n"),
+         Json::array({canal("Uno", "", "", {{"http://a/1"}})}));
+    fila("extinf_solo_mayusculas", "#extinf:-1,Uno\nhttp://a/1\n", Json::array());
+    fila("coma_entre_comillas",
+         "#EXTINF:-1 tvg-name=\"A, B\" group-title=\"x,y\",Nombre, con coma\nhttp://a/1\n",
+         Json::array({canal("Nombre, con coma", "", "", {{"http://a/1"}})}));
+    fila("sin_coma", "#EXTINF:-1 tvg-id=\"x\"\nhttp://a/1\n",
+         Json::array({canal("Canal en vivo", "x", "", {{"http://a/1"}})}));
+    fila("nada_tras_la_coma", "#EXTINF:-1,   \nhttp://a/1\n",
+         Json::array({canal("Canal en vivo", "", "", {{"http://a/1"}})}));
+    fila("nombre_que_se_limpia_del_todo", "#EXTINF:-1,(720p)\nhttp://a/1\n",
+         Json::array({canal("Canal en vivo", "", "", {{"http://a/1"}})}));
+    fila("barra_con_headers", "#EXTINF:-1,Uno\nhttp://a/1|User-Agent=Agent%201&Referer=x\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1", {{"User-Agent", "Agent 1"}, {"Referer", "x"}}}})}));
+    fila("barra_mas_es_espacio_y_repetida_gana",
+         "#EXTINF:-1,Uno\nhttp://a/1 |referer=a&user-agent=A+B&&=z&sin&referer=b\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1", {{"Referer", "b"}, {"User-Agent", "A B"}}}})}));
+    fila("barra_con_escape_roto_pierde_todos",
+         "#EXTINF:-1,Uno\nhttp://a/1|User-Agent=ok&Referer=%zz\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1"}})}));
+    fila("barra_con_utf8_crudo_pierde_todos",
+         QString::fromUtf8("#EXTINF:-1,Uno\nhttp://a/1|User-Agent=\xC3\xB1\n"),
+         Json::array({canal("Uno", "", "", {{"http://a/1"}})}));
+    fila("barra_al_principio_no_separa", "#EXTINF:-1,Uno\n|http://a/1\n", Json::array());
+    fila("extvlcopt",
+         "#EXTINF:-1,Uno\n#EXTVLCOPT:http-user-agent=VLC/3\n#EXTVLCOPT:http-referrer= https://r/ \n"
+         "#EXTVLCOPT:http-origin=x\n#EXTVLCOPT:=sin-clave\n#EXTVLCOPT:sin-igual\nhttp://a/1\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1", {{"User-Agent", "VLC/3"}, {"Referer", "https://r/"}}}})}));
+    fila("exthttp",
+         "#EXTINF:-1,Uno\n#EXTHTTP:{\"User-Agent\":\"UA\",\"Cookie\":\"c\",\"referer\":\"R\"}\n"
+         "#EXTHTTP:no es json\n#EXTHTTP:[1]\nhttp://a/1\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1", {{"User-Agent", "UA"}, {"Referer", "R"}}}})}));
+    fila("barra_sobrescribe_opcion",
+         "#EXTINF:-1,Uno\n#EXTVLCOPT:http-user-agent=VLC\nhttp://a/1|User-Agent=Pipe\n#EXTINF:-1,Dos\nhttp://a/2\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1", {{"User-Agent", "Pipe"}}}}),
+                      canal("Dos", "", "", {{"http://a/2"}})}));
+    fila("opciones_antes_del_extinf_se_pierden",
+         "#EXTVLCOPT:http-user-agent=VLC\n#EXTINF:-1,Uno\nhttp://a/1\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1"}})}));
+    fila("rtmp_y_udp_descartados_sin_reusar_extinf",
+         "#EXTINF:-1,Uno\nrtmp://a/1\nhttp://a/2\n#EXTINF:-1,Dos\nudp://@239.0.0.1:1234\n#EXTINF:-1,Tres\nHTTPS://a/3\n",
+         Json::array({canal("Tres", "", "", {{"HTTPS://a/3"}})}));
+    fila("puerto_no_numerico", "#EXTINF:-1,Uno\nhttp://a:x/1\n#EXTINF:-1,Dos\nhttp://a:8080/2\n",
+         Json::array({canal("Dos", "", "", {{"http://a:8080/2"}})}));
+    fila("direccion_sin_extinf", "#EXTM3U\nhttp://a/0\n#EXTINF:-1,Uno\nhttp://a/1\nhttp://a/2\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1"}})}));
+    fila("otras_directivas", "#EXTINF:-1,Uno\n#EXTGRP:Noticias\n# comentario\nhttp://a/1\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1"}})}));
+    fila("vacio", "", Json::array());
+}
+
+void TstM3u::parsea()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, esperado);
+    const Json obtenido = aJson(m3u::parsearM3u(utf8(texto)));
+    if (obtenido != Json::parse(esperado.toStdString()))
+        QFAIL(qPrintable(QString::fromStdString(obtenido.dump()) + "\n   !=\n" + esperado));
+}
+
+void TstM3u::limpiaNombre_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("letras_resolucion_geo") << QString::fromUtf8("\xE2\x92\xBC News 24 (720p) [Geo-blocked]") << "News 24";
+    QTest::newRow("no_24_7_y_espacios") << "Sports  HD [not 24/7]" << "Sports HD";
+    QTest::newRow("cuatro_digitos_P") << "Cine (1080P)(2160p)" << "Cine";
+    QTest::newRow("cinco_digitos_quedan") << "Cine (10800p)" << "Cine (10800p)";
+    QTest::newRow("dos_digitos_quedan") << "Cine (72p)" << "Cine (72p)";
+    QTest::newRow("letras_en_circulo") << QString::fromUtf8("\xE2\x93\x88\xE2\x93\x89Uno\xE2\x93\x8E \xE2\x93\x90") << QString::fromUtf8("Uno \xE2\x93\x90");
+    QTest::newRow("una_pasada_por_patron") << "((720p)720p)" << "(720p)";
+    QTest::newRow("espacio_no_separable") << QString::fromUtf8("A\xC2\xA0\xC2\xA0" "B\t(480p)") << "A B";
+}
+
+void TstM3u::limpiaNombre()
+{
+    QFETCH(QString, nombre);
+    QFETCH(QString, esperado);
+    QCOMPARE(QString::fromStdString(m3u::limpiarNombreCanal(utf8(nombre))), esperado);
+}
+
+void TstM3u::normaliza_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("enie_y_acentos") << QString::fromUtf8("Canal Ñandú") << "canal nandu";
+    QTest::newRow("mayusculas_acentuadas") << QString::fromUtf8("ÁÉÍÓÚÜ") << "aeiouu";
+    QTest::newRow("otros_acentos_quedan") << QString::fromUtf8("àçã") << QString::fromUtf8("àçã");
+    QTest::newRow("griego") << QString::fromUtf8("ΑΒΓ") << QString::fromUtf8("αβγ");
+}
+
+void TstM3u::normaliza()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, esperado);
+    QCOMPARE(QString::fromStdString(m3u::normalizarTexto(utf8(texto))), esperado);
+}
+
+void TstM3u::leeAtributo_data()
+{
+    QTest::addColumn<QString>("linea");
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("sin_mayusculas") << "#EXTINF:-1 TVG-ID=\" x \",A" << "tvg-id" << "x";
+    QTest::newRow("primera_coincidencia") << "#EXTINF:-1 tvg-id=\"a\" tvg-id=\"b\",A" << "tvg-id" << "a";
+    QTest::newRow("fin_de_nombre_mas_largo") << "#EXTINF:-1 xtvg-id=\"a\",A" << "tvg-id" << "a";
+    QTest::newRow("sin_cierre") << "#EXTINF:-1 tvg-id=\"a,A" << "tvg-id" << "";
+    QTest::newRow("ausente") << "#EXTINF:-1,A" << "tvg-logo" << "";
+}
+
+void TstM3u::leeAtributo()
+{
+    QFETCH(QString, linea);
+    QFETCH(QString, nombre);
+    QFETCH(QString, esperado);
+    QCOMPARE(QString::fromStdString(m3u::leerAtributo(utf8(linea), utf8(nombre))), esperado);
+}
+
+void TstM3u::fusiona_data()
+{
+    QTest::addColumn<QStringList>("listas");
+    QTest::addColumn<QString>("esperado");
+    const auto fila = [](const char *nombre, const QStringList &listas, const Json &esperado) {
+        QTest::newRow(nombre) << listas << QString::fromStdString(esperado.dump());
+    };
+
+    fila("misma_direccion_gana_el_primer_nombre",
+         {"#EXTINF:-1,Uno\nhttp://a/1\n", "#EXTINF:-1 tvg-id=\"u\" tvg-logo=\"L\",Otro\nhttp://a/1\n"},
+         Json::array({canal("Uno", "u", "L", {{"http://a/1"}})}));
+    fila("mismo_id_con_sufijo",
+         {"#EXTINF:-1 tvg-id=\"abc.us@SD\",ABC SD\nhttp://a/1\n", "#EXTINF:-1 tvg-id=\"ABC.US\",ABC\nhttp://b/1\n"},
+         Json::array({canal("ABC SD", "abc.us@SD", "", {{"http://a/1"}, {"http://b/1"}})}));
+    fila("mismo_nombre_sin_id",
+         {QString::fromUtf8("#EXTINF:-1,Canal Ñandú (720p)\nhttp://a/1\n#EXTINF:-1,canal  nandu\nhttp://a/2\n"),
+          "#EXTINF:-1,CANAL NANDU\nhttp://a/3\n"},
+         Json::array({canal("Canal Ñandú", "", "", {{"http://a/1"}, {"http://a/2"}, {"http://a/3"}})}));
+    fila("con_id_se_une_al_unico_sin_id",
+         {"#EXTINF:-1,Dos\nhttp://a/1\n#EXTINF:-1 tvg-id=\"x\" tvg-logo=\"L\",DOS\nhttp://a/2\n"},
+         Json::array({canal("Dos", "x", "L", {{"http://a/1"}, {"http://a/2"}})}));
+    fila("con_id_y_dos_sin_id_empieza_otro",
+         {"#EXTINF:-1,Dos\nhttp://a/1\n#EXTINF:-1,Otro\nhttp://a/2\n#EXTINF:-1,Dos\nhttp://a/2\n"
+          "#EXTINF:-1 tvg-id=\"z\",Dos\nhttp://a/4\n#EXTINF:-1,Dos\nhttp://a/5\n"},
+         Json::array({canal("Dos", "", "", {{"http://a/1"}}), canal("Otro", "", "", {{"http://a/2"}}),
+                      canal("Dos", "z", "", {{"http://a/4"}}), canal("Dos", "", "", {{"http://a/5"}})}));
+    fila("sin_id_se_une_al_unico_con_ese_nombre",
+         {"#EXTINF:-1 tvg-id=\"x\",Dos\nhttp://a/1\n#EXTINF:-1,Dos\nhttp://a/2\n#EXTINF:-1 tvg-id=\"y\",Dos\nhttp://a/3\n"},
+         Json::array({canal("Dos", "x", "", {{"http://a/1"}, {"http://a/2"}}),
+                      canal("Dos", "y", "", {{"http://a/3"}})}));
+    fila("nombre_ambiguo_sin_id_empieza_otro",
+         {"#EXTINF:-1 tvg-id=\"x\",Dos\nhttp://a/1\n#EXTINF:-1 tvg-id=\"y\",Dos\nhttp://a/2\n#EXTINF:-1,Dos\nhttp://a/3\n"},
+         Json::array({canal("Dos", "x", "", {{"http://a/1"}}), canal("Dos", "y", "", {{"http://a/2"}}),
+                      canal("Dos", "", "", {{"http://a/3"}})}));
+    fila("duplicado_sin_direcciones_nuevas_no_agrega",
+         {"#EXTINF:-1 tvg-id=\"x\",Uno\nhttp://a/1|User-Agent=A\n",
+          "#EXTINF:-1 tvg-id=\"x\",Uno\nhttp://a/1|User-Agent=B\n"},
+         Json::array({canal("Uno", "x", "", {{"http://a/1", {{"User-Agent", "A"}}}})}));
+    fila("la_clave_de_id_pasa_al_ultimo",
+         {"#EXTINF:-1 tvg-id=\"a\",A\nhttp://a/1\n#EXTINF:-1 tvg-id=\"b\",B\nhttp://a/2\n"
+          "#EXTINF:-1 tvg-id=\"a\",X\nhttp://a/2\n#EXTINF:-1 tvg-id=\"a\",Y\nhttp://a/3\n"},
+         Json::array({canal("A", "a", "", {{"http://a/1"}}), canal("B", "b", "", {{"http://a/2"}, {"http://a/3"}})}));
+}
+
+void TstM3u::fusiona()
+{
+    QFETCH(QStringList, listas);
+    QFETCH(QString, esperado);
+    std::vector<std::vector<CanalTv>> parseadas;
+    for (const QString &l : listas)
+        parseadas.push_back(m3u::parsearM3u(utf8(l)));
+    const Json obtenido = aJson(canales::fusionarCanales(std::move(parseadas)));
+    if (obtenido != Json::parse(esperado.toStdString()))
+        QFAIL(qPrintable(QString::fromStdString(obtenido.dump()) + "\n   !=\n" + esperado));
+}
+
+void TstM3u::filtra()
+{
+    ListaCanalesTv lista;
+    lista.catalogo = canales::construirCatalogo(
+        {QString::fromUtf8("#EXTINF:-1,Canal Ñandú\nhttp://a/1\n#EXTINF:-1,Otro\nhttp://a/2\n"
+                           "#EXTINF:-1,Ñandú  TV\nhttp://a/3\n")});
+    lista.orden = {2, 0, 1};
+    QCOMPARE(canales::filtrar(lista, QString::fromUtf8("  ÑANDÚ ")), (std::vector<std::uint32_t>{0, 1}));
+    QCOMPARE(canales::filtrar(lista, QStringLiteral("   ")), (std::vector<std::uint32_t>{0, 1, 2}));
+    // White space inside the query is not collapsed.
+    QCOMPARE(canales::filtrar(lista, QStringLiteral("canal  nandu")), (std::vector<std::uint32_t>{}));
+    QCOMPARE(canales::filtrar(lista, QStringLiteral("zzz")), (std::vector<std::uint32_t>{}));
+}
+
+void TstM3u::mezclaUniforme()
+{
+    // Every position of a 4-element list takes every value about equally
+    // often, and two orders of a long list differ.
+    int cuenta[4][4] = {};
+    for (int i = 0; i < 8000; ++i) {
+        const auto orden = canales::ordenAleatorio(4);
+        for (int p = 0; p < 4; ++p)
+            ++cuenta[p][orden[size_t(p)]];
+    }
+    for (auto &fila : cuenta)
+        for (int c : fila)
+            QVERIFY2(c > 1700 && c < 2300, qPrintable(QString::number(c)));
+    QVERIFY(canales::ordenAleatorio(1000) != canales::ordenAleatorio(1000));
+    const auto orden = canales::ordenAleatorio(1000);
+    QCOMPARE(std::set<std::uint32_t>(orden.begin(), orden.end()).size(), size_t(1000));
+}
+
+void TstM3u::fixturesReales()
+{
+    // The largest real playlist: 15 329 entries, of which 7 are srt, mms,
+    // rtsp or rtmp addresses.
+    const QByteArray grande = leerFixture(QStringLiteral("iptv-org_streams_all_2026-05.m3u"));
+    QVERIFY(!grande.isEmpty());
+    const auto canales = m3u::parsearM3u(std::string_view(grande.constData(), size_t(grande.size())));
+    QCOMPARE(canales.size(), size_t(15329 - 7));
+    for (const CanalTv &c : canales) {
+        QVERIFY(!c.nombre.empty());
+        QVERIFY(c.fuentes.size() == 1);
+        QVERIFY(c.fuentes[0].url.starts_with("http"));
+    }
+
+    // Every playlist of the set, merged: no address twice, none lost.
+    std::vector<std::vector<CanalTv>> listas;
+    std::set<std::string> direcciones;
+    for (const QString &nombre : QDir(QStringLiteral(VEXTO_FIXTURES_DIR "/m3u")).entryList({"*.m3u"})) {
+        const QByteArray texto = leerFixture(nombre);
+        listas.push_back(m3u::parsearM3u(std::string_view(texto.constData(), size_t(texto.size()))));
+        for (const CanalTv &c : listas.back())
+            direcciones.insert(c.fuentes[0].url);
+    }
+    size_t fuentes = 0;
+    std::set<std::string> vistas;
+    const auto fusionados = canales::fusionarCanales(std::move(listas));
+    for (const CanalTv &c : fusionados) {
+        for (const FuenteTv &f : c.fuentes) {
+            QVERIFY(vistas.insert(f.url).second);
+            ++fuentes;
+        }
+    }
+    QCOMPARE(fuentes, direcciones.size());
+    QVERIFY(fusionados.size() < fuentes);
+
+    // Headers written after "|" in the real lists.
+    const QByteArray conReferer = leerFixture(QStringLiteral("iptv-org_2020-04_hk_pipe-referer.m3u"));
+    bool hayReferer = false;
+    for (const CanalTv &c : m3u::parsearM3u(std::string_view(conReferer.constData(), size_t(conReferer.size()))))
+        for (const auto &[k, v] : c.fuentes[0].headers)
+            hayReferer |= k == "Referer" && !v.empty();
+    QVERIFY(hayReferer);
+}
+
+void TstM3u::cacheSeVaciaConLasFuentes()
+{
+    CanalesTvEnMemoria::install();
+    ListaCanalesTv lista;
+    lista.catalogo = canales::construirCatalogo({QStringLiteral("#EXTINF:-1,Uno\nhttp://a/1\n")});
+    lista.orden = {0};
+    CanalesTvEnMemoria::guardar(lista);
+    QVERIFY(!CanalesTvEnMemoria::lista().vacia());
+    VextoSourceService::clearPlaybackCaches();
+    QVERIFY(CanalesTvEnMemoria::lista().vacia());
+}
+
+QTEST_GUILESS_MAIN(TstM3u)
+#include "tst_m3u.moc"

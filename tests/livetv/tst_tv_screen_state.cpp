@@ -1,0 +1,216 @@
+// The live-TV tab's state: loads through a scripted playlist source, the
+// process-wide list, the failure cases, filtering and the shuffle button.
+#include "async.h"
+#include "canales_tv.h"
+#include "source_service.h"
+#include "tv_screen_state.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace vexto;
+
+namespace {
+
+QString listaDe(int desde, int n, const QString &host = QStringLiteral("tv.example"))
+{
+    QString texto = QStringLiteral("#EXTM3U\n");
+    for (int i = desde; i < desde + n; ++i)
+        texto += QStringLiteral("#EXTINF:-1 tvg-id=\"c%1\",Canal %1\nhttp://%2/%1.m3u8\n").arg(i).arg(host);
+    return texto;
+}
+
+QStringList nombres(const TvScreenState &estado)
+{
+    QStringList out;
+    for (int i = 0; i < estado.canales()->rowCount(); ++i)
+        out << estado.canal(i).value(QStringLiteral("nombre")).toString();
+    return out;
+}
+
+enum class Respuesta { Listas, SinFuente, Falla, Vacia };
+
+} // namespace
+
+class TstTvScreenState : public QObject
+{
+    Q_OBJECT
+
+    int m_descargas = 0;
+    Respuesta m_respuesta = Respuesta::Listas;
+    QStringList m_listas;
+    std::shared_ptr<Completion> m_retener; // while set, a download waits for it
+
+private Q_SLOTS:
+    void init()
+    {
+        m_descargas = 0;
+        m_respuesta = Respuesta::Listas;
+        m_listas = {listaDe(0, 30), listaDe(20, 30, QStringLiteral("otro.example"))}; // 50 channels, 10 in both
+        m_retener.reset();
+        CanalesTvEnMemoria::vaciar();
+        TvScreenState::setDescargador([this]() -> QCoro::Task<QStringList> {
+            ++m_descargas;
+            const QStringList listas = m_listas;
+            if (auto retener = m_retener)
+                co_await retener->wait();
+            switch (m_respuesta) {
+            case Respuesta::SinFuente: throw VextoNoSourcesException();
+            case Respuesta::Falla: throw VextoNetworkException(QStringLiteral("sin red"));
+            case Respuesta::Vacia: co_return QStringList{};
+            case Respuesta::Listas: break;
+            }
+            co_return listas;
+        });
+    }
+    void cleanup() { TvScreenState::setDescargador({}); }
+
+    void cargaFusionaYGuardaEnMemoria()
+    {
+        TvScreenState estado;
+        QAbstractItemModelTester tester(estado.canales(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(estado.cargando());
+        estado.iniciar();
+        QTRY_VERIFY(!estado.cargando());
+        QVERIFY(!estado.error() && !estado.sinFuente());
+        QCOMPARE(estado.totalFiltrados(), 50);
+        QCOMPARE(m_descargas, 1);
+        // Channels 20..29 came twice: one channel, two addresses.
+        int conDos = 0;
+        for (int i = 0; i < 50; ++i)
+            conDos += estado.canal(i).value(QStringLiteral("fuentes")).toList().size() == 2;
+        QCOMPARE(conDos, 10);
+
+        // A new screen shows the list kept in memory, in the same order, without downloading.
+        TvScreenState otra;
+        otra.iniciar();
+        QVERIFY(!otra.cargando());
+        QCOMPARE(nombres(otra), nombres(estado));
+        QCOMPARE(m_descargas, 1);
+
+        // A source change empties it, and the screens shown load again.
+        m_listas = {listaDe(0, 7)};
+        VextoSourceService::clearPlaybackCaches();
+        QVERIFY(CanalesTvEnMemoria::lista().vacia());
+        QTRY_COMPARE(estado.totalFiltrados(), 7);
+        QTRY_COMPARE(otra.totalFiltrados(), 7);
+        QCOMPARE(m_descargas, 3);
+    }
+
+    void fallos_data()
+    {
+        QTest::addColumn<int>("respuesta");
+        QTest::addColumn<QStringList>("listas");
+        QTest::addColumn<bool>("sinFuente");
+        QTest::newRow("sin_fuente") << int(Respuesta::SinFuente) << QStringList{} << true;
+        QTest::newRow("red") << int(Respuesta::Falla) << QStringList{} << false;
+        QTest::newRow("ninguna_lista") << int(Respuesta::Vacia) << QStringList{} << false;
+        QTest::newRow("listas_sin_canales") << int(Respuesta::Listas)
+                                            << QStringList{QStringLiteral("#EXTM3U\n#EXTINF:-1,A\nrtmp://x/1\n")} << false;
+    }
+    void fallos()
+    {
+        QFETCH(int, respuesta);
+        QFETCH(QStringList, listas);
+        QFETCH(bool, sinFuente);
+
+        // A first load succeeds; the failing reload keeps its channels unless
+        // it found no source at all.
+        TvScreenState estado;
+        estado.iniciar();
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(estado.totalFiltrados(), 50);
+
+        m_respuesta = Respuesta(respuesta);
+        if (!listas.isEmpty())
+            m_listas = listas;
+        estado.cargarCanales();
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(estado.sinFuente(), sinFuente);
+        QCOMPARE(estado.error(), !sinFuente);
+        QCOMPARE(estado.totalFiltrados(), sinFuente ? 0 : 50);
+    }
+
+    void cargaQueLlegaSinPantallaSoloLlenaLaMemoria()
+    {
+        m_retener = std::make_shared<Completion>();
+        auto estado = std::make_unique<TvScreenState>();
+        estado->iniciar();
+        QTRY_COMPARE(m_descargas, 1);
+        estado.reset();
+        m_retener->complete();
+        QTRY_COMPARE(CanalesTvEnMemoria::lista().orden.size(), size_t(50));
+    }
+
+    void laUltimaCargaEnTerminarGana()
+    {
+        TvScreenState estado;
+        m_retener = std::make_shared<Completion>();
+        estado.cargarCanales(); // waits
+        QTRY_COMPARE(m_descargas, 1);
+        auto primera = m_retener;
+        m_retener.reset();
+        m_listas = {listaDe(100, 5)};
+        estado.cargarCanales(); // finishes first
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(estado.totalFiltrados(), 5);
+        primera->complete();
+        QTRY_COMPARE(estado.totalFiltrados(), 50);
+    }
+
+    void filtraYMezcla()
+    {
+        m_listas = {QString::fromUtf8("#EXTINF:-1,Canal Ñandú\nhttp://a/1\n#EXTINF:-1,Noticias\nhttp://a/2\n")
+                    + listaDe(0, 40)};
+        TvScreenState estado;
+        QAbstractItemModelTester tester(estado.canales(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        estado.iniciar();
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(estado.totalFiltrados(), 42);
+
+        estado.filtrarCanales(QString::fromUtf8("  ÑANDÚ "));
+        QCOMPARE(nombres(estado), QStringList{QString::fromUtf8("Canal Ñandú")});
+        estado.filtrarCanales(QStringLiteral("zzz"));
+        QCOMPARE(estado.totalFiltrados(), 0);
+
+        // The shuffle keeps the search and stores the new order.
+        estado.filtrarCanales(QString());
+        const QStringList antes = nombres(estado);
+        estado.filtrarCanales(QStringLiteral("canal 1"));
+        const int filtrados = estado.totalFiltrados();
+        QCOMPARE(filtrados, 11); // 1, 10..19
+        estado.mezclarCanales();
+        QCOMPARE(estado.totalFiltrados(), filtrados);
+        estado.filtrarCanales(QString());
+        QVERIFY(nombres(estado) != antes);
+        TvScreenState otra;
+        otra.iniciar();
+        QCOMPARE(nombres(otra), nombres(estado));
+    }
+
+    void columnas_data()
+    {
+        QTest::addColumn<double>("ancho");
+        QTest::addColumn<int>("columnas");
+        QTest::newRow("1200") << 1200.0 << 5;
+        QTest::newRow("900") << 900.0 << 5;
+        QTest::newRow("899") << 899.0 << 4;
+        QTest::newRow("650") << 650.0 << 4;
+        QTest::newRow("649") << 649.0 << 3;
+        QTest::newRow("430") << 430.0 << 3;
+        QTest::newRow("429") << 429.0 << 2;
+    }
+    void columnas()
+    {
+        QFETCH(double, ancho);
+        QFETCH(int, columnas);
+        QCOMPARE(TvScreenState::columnas(ancho), columnas);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTvScreenState)
+#include "tst_tv_screen_state.moc"
