@@ -128,9 +128,10 @@ Item {
                 objectName: "tabLiveTv"
                 VextoEmptyState { anchors.fill: parent; icon: "tv"; titulo: "TV en vivo" }
             }
-            VextoBackdrop {
-                objectName: "tabSearch"
-                VextoEmptyState { anchors.fill: parent; icon: "search"; titulo: "Buscar" }
+            // The search tab too.
+            Loader {
+                source: "qrc:/qt/qml/Vexto/Search/SearchScreenTab.qml"
+                focus: true
             }
             VextoBackdrop {
                 objectName: "tabProfile"
