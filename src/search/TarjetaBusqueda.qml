@@ -31,13 +31,16 @@ Item {
         radius: 12
         color: Theme.card
 
-        VextoIcon {
+        // Made only when needed: a grid of results appears at once.
+        Loader {
             objectName: "iconoSinPoster"
             anchors.centerIn: parent
-            visible: poster.fallo
-            name: tarjeta.imagen.length > 0 ? "broken-image" : (tarjeta.esSerie ? "tv" : "film")
-            size: Math.min(44, marco.width * 0.35)
-            color: Theme.textMuted
+            active: poster.fallo
+            sourceComponent: VextoIcon {
+                name: tarjeta.imagen.length > 0 ? "broken-image" : (tarjeta.esSerie ? "tv" : "film")
+                size: Math.min(44, marco.width * 0.35)
+                color: Theme.textMuted
+            }
         }
         ImagenRemota {
             id: poster
@@ -81,11 +84,12 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: 8
             spacing: 4
-            VextoIcon {
+            Text {
                 anchors.verticalCenter: parent.verticalCenter
-                name: "star"
-                size: 13
+                texto: "★"
+                traducir: false
                 color: "#F5C518"
+                font.pixelSize: 12
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
