@@ -66,7 +66,9 @@ FocusScope {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: true
-        highlightFollowsCurrentItem: false
+        // No highlight of its own (the card draws the ring); the view still
+        // scrolls to keep the current card in sight.
+        highlightMoveDuration: 120
         onDraggingChanged: if (dragging) pagina.arrastrada()
         // A new search starts at the top, on its first card.
         Connections {

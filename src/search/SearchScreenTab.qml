@@ -33,9 +33,13 @@ FocusScope {
     Component.onCompleted: {
         estado.iniciar()
         if (visible)
-            enfocarCampo()
+            Qt.callLater(recuperarFoco)
     }
-    onVisibleChanged: {
+    // After the navigation that showed the tab has settled (a closing detail
+    // page hands the focus back to the stack first).
+    onVisibleChanged: if (visible) Qt.callLater(recuperarFoco)
+
+    function recuperarFoco() {
         if (!visible)
             return
         if (focoAlVolver && focoAlVolver.visible)
@@ -133,10 +137,12 @@ FocusScope {
                 // The text field leaves Up, Down and Escape to its parent.
                 Keys.onDownPressed: root.entrarEnContenido()
                 Keys.onEscapePressed: {
-                    if (campoBusqueda.text.length > 0)
+                    if (campoBusqueda.text.length > 0) {
                         root.limpiar(true)
-                    else
+                    } else {
+                        campoBusqueda.campo.focus = false
                         root.forceActiveFocus()
+                    }
                 }
             }
         }
