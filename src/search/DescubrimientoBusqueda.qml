@@ -16,7 +16,7 @@ FocusScope {
     signal salirArriba()
 
     readonly property var filas: [filaHoy, filaSemana, filaPopulares]
-    readonly property real tirarParaRecargar: 80
+    readonly property real tirarParaRecargar: 60
 
     // Gives the keyboard to the first row with cards; false when none has any.
     function entrar() {
@@ -61,14 +61,53 @@ FocusScope {
         contentHeight: height
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: pagina.recargarSiTirado(desplazableError)
-        VextoEmptyState {
+        // The error, and the retry button with its refresh icon.
+        VextoGlassPanel {
             objectName: "errorDescubrimiento"
-            width: desplazableError.width
-            height: desplazableError.height
-            icon: "cloud-off"
-            titulo: pagina.estado.errorDescubrimiento
-            etiquetaAccion: "VOLVER A INTENTAR"
-            accion: function() { pagina.estado.cargarDescubrimiento() }
+            anchors.centerIn: parent
+            width: Math.min(desplazableError.width - 48, 440)
+            spacing: 14
+            VextoIconBadge {
+                anchors.horizontalCenter: parent.horizontalCenter
+                icon: "cloud-off"
+            }
+            Text {
+                width: parent.width
+                texto: pagina.estado.errorDescubrimiento
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font.pixelSize: 18
+                font.weight: Font.Bold
+            }
+            VextoButton {
+                id: reintentar
+                objectName: "reintentarDescubrimiento"
+                width: parent.width
+                texto: "VOLVER A INTENTAR"
+                contentItem: Item {
+                    implicitWidth: fila.implicitWidth
+                    implicitHeight: fila.implicitHeight
+                    Row {
+                        id: fila
+                        anchors.centerIn: parent
+                        spacing: 8
+                        VextoIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "refresh"
+                            size: 18
+                            color: "#0B1220"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            texto: reintentar.texto
+                            font.pixelSize: 15
+                            font.weight: Font.Bold
+                            color: "#0B1220"
+                        }
+                    }
+                }
+                onClicked: pagina.estado.cargarDescubrimiento()
+            }
         }
     }
 
