@@ -169,6 +169,7 @@ void SearchScreenState::cargarDescubrimiento() { startDetached(cargarDescubrimie
 QCoro::Task<> SearchScreenState::cargarDescubrimientoTarea()
 {
     QPointer<SearchScreenState> self(this);
+    const quint64 carga = ++m_cargaDescubrimiento;
     m_cargandoDescubrimiento = true;
     m_errorDescubrimiento.clear();
     Q_EMIT cambiado();
@@ -198,7 +199,9 @@ QCoro::Task<> SearchScreenState::cargarDescubrimientoTarea()
     } catch (const std::exception &e) {
         anotar(e);
     }
-    if (!self)
+    // A newer load (the language changed meanwhile) owns the rows now: an
+    // older answer arriving late must not bring back the old language.
+    if (!self || m_cargaDescubrimiento != carga)
         co_return;
     m_cargandoDescubrimiento = false;
     if (!fallo.isEmpty()) {

@@ -99,7 +99,8 @@ public:
     static QString tituloContenido(const Json &registro);
 
     // The discovery load and one search, awaitable (tests). Both end without
-    // touching anything once the state is gone.
+    // touching anything once the state is gone, or once a newer load or a
+    // newer keystroke, search or clearing has overtaken them.
     QCoro::Task<> cargarDescubrimientoTarea();
     QCoro::Task<> ejecutarBusqueda(QString consulta);
 
@@ -115,6 +116,7 @@ private:
     QString m_textoPendiente;
     QString m_textoCampo;
     quint64 m_generacion = 0;
+    quint64 m_cargaDescubrimiento = 0;
     bool m_iniciado = false;
     bool m_cargandoDescubrimiento = true;
     bool m_buscando = false;

@@ -100,11 +100,19 @@ class SearchStateTest : public QObject
             }
             if (req.path == "/3/trending/all/day" || req.path == "/3/trending/all/week") {
                 Json resultados = Json::array();
+                const auto retenida = retenidas.find("trending:" + req.get_param_value("language"));
                 const qint64 base = req.path.back() == 'y' ? 1000 : 2000;
                 for (qint64 i = 0; i < 25; ++i)
                     resultados.push_back(conTipo(pelicula(base + i, "T" + std::to_string(base + i)), "movie"));
                 resultados.insert(resultados.begin() + 3, Json{{"id", 9}, {"name", "Persona"}, {"media_type", "person"}});
-                return json200(pagina(resultados));
+                // Titles in the language asked for.
+                for (Json &r : resultados)
+                    if (r.contains("title"))
+                        r["title"] = r["title"].get<std::string>() + " " + req.get_param_value("language");
+                Respuesta r = json200(pagina(resultados));
+                if (retenida != retenidas.end())
+                    r.compuerta = retenida->second;
+                return r;
             }
             if (req.path == "/3/movie/popular") {
                 Json resultados = Json::array();
@@ -427,6 +435,23 @@ private Q_SLOTS:
 
         // The same language again changes nothing.
         IdiomaVexto::establecer(QStringLiteral("pt"));
+        QVERIFY(!estado.cargandoDescubrimiento());
+    }
+
+    void anOvertakenDiscoveryLoadChangesNothing()
+    {
+        m_retenidas["trending:es-ES"] = std::make_shared<Compuerta>();
+        guionTmdb();
+        SearchScreenState estado;
+        estado.iniciar();  // in Spanish, its trending answers held
+        QTRY_COMPARE(m_servicio.pedidos("GET /3/trending/all/week"), 1);
+        IdiomaVexto::establecer(QStringLiteral("pt"));
+        QTRY_VERIFY(!estado.cargandoDescubrimiento());
+        QVERIFY(estado.tendenciasHoy()->registros().constFirst()["title"].get<std::string>().ends_with("pt-BR"));
+        m_retenidas["trending:es-ES"]->abierta = true;
+        QTRY_COMPARE(m_retenidas["trending:es-ES"]->pasadas.load(), 2);
+        QTest::qWait(100);
+        QVERIFY(estado.tendenciasHoy()->registros().constFirst()["title"].get<std::string>().ends_with("pt-BR"));
         QVERIFY(!estado.cargandoDescubrimiento());
     }
 
