@@ -36,6 +36,8 @@ FocusScope {
         objectName: "buscando"
         anchors.centerIn: parent
         size: 44
+        // Stepped: no frame in flight holds back the one with the results.
+        pasos: 12
         visible: pagina.estado.buscando
     }
     VextoEmptyState {
