@@ -129,9 +129,10 @@ Item {
                 objectName: "tabLiveTv"
                 source: "qrc:/qt/qml/Vexto/LiveTv/TvScreen.qml"
             }
-            VextoBackdrop {
-                objectName: "tabSearch"
-                VextoEmptyState { anchors.fill: parent; icon: "search"; titulo: "Buscar" }
+            // The search tab too.
+            Loader {
+                source: "qrc:/qt/qml/Vexto/Search/SearchScreenTab.qml"
+                focus: true
             }
             // The profile tab lives in the profiles layer, so it is loaded by address too.
             // It is made the first time it is shown, then kept.

@@ -9,6 +9,10 @@ Item {
     property real size: 22
     property color color: Theme.accent
     property real grosor: Math.max(2, size / 9)
+    // > 0: the arc jumps in that many steps a turn, ten a second, instead of
+    // turning smoothly: the window then redraws ten times a second, not at
+    // every frame (for waits whose end must be drawn at once).
+    property int pasos: 0
 
     implicitWidth: size
     implicitHeight: size
@@ -41,7 +45,13 @@ Item {
             from: 0; to: 360
             duration: 900
             loops: Animation.Infinite
-            running: root.visible
+            running: root.visible && root.pasos <= 0
+        }
+        Timer {
+            interval: 100
+            repeat: true
+            running: root.visible && root.pasos > 0
+            onTriggered: parent.rotation = (parent.rotation + 360 / root.pasos) % 360
         }
     }
 }

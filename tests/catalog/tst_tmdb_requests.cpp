@@ -1,4 +1,4 @@
-// What the catalogue, the detail pages and the stream preparation send to
+// What the catalogue, the detail pages, the search tab and the stream preparation send to
 // TMDB, as the service double's TMDB receives it: the path, the query keys in
 // their order (api_key first) and the language, for every kind of request,
 // with the interface in Portuguese.
@@ -9,6 +9,7 @@
 #include "language.h"
 #include "movie_detail_state.h"
 #include "prefetch.h"
+#include "search_screen_state.h"
 #include "secrets.h"
 #include "series_detail_state.h"
 #include "service_backend.h"
@@ -111,6 +112,12 @@ private Q_SLOTS:
             esperar(serie.cargarSimilares());
         }
 
+        {
+            SearchScreenState busqueda;
+            esperar(busqueda.cargarDescubrimientoTarea());
+            esperar(busqueda.ejecutarBusqueda(QStringLiteral("faro de cristal")));
+        }
+
         httplib::Client c(m_server.tmdbApiBase().substr(0, m_server.tmdbApiBase().size() - 2));
         auto state = c.Post("/__demo/tmdb", "{}", "application/json");
         QVERIFY(state);
@@ -165,6 +172,17 @@ private Q_SLOTS:
         QTest::newRow("top-10 series matching")
             << "/3/search/tv" << QStringList{"language", "include_adult", "query", "first_air_date_year"} << "en-US"
             << QStringList{"include_adult=false"};
+        QTest::newRow("search tab trending today") << "/3/trending/all/day" << QStringList{"language"} << "pt-BR"
+                                                   << QStringList{};
+        QTest::newRow("search tab trending this week") << "/3/trending/all/week" << QStringList{"language"} << "pt-BR"
+                                                       << QStringList{};
+        QTest::newRow("search tab popular movies")
+            << "/3/movie/popular" << QStringList{"language", "region", "page"} << "pt-BR"
+            << QStringList{"region=US", "page=1"};
+        QTest::newRow("search tab popular series") << "/3/tv/popular" << lp << "pt-BR" << QStringList{"page=1"};
+        QTest::newRow("search tab search")
+            << "/3/search/multi" << QStringList{"language", "include_adult", "query", "page"} << "pt-BR"
+            << QStringList{"include_adult=false", "query=faro%20de%20cristal", "page=1"};
     }
 
     void requests()

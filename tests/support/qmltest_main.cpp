@@ -15,6 +15,7 @@ Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_CatalogPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_PlaybackPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_LiveTvPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SearchPlugin)
 
 class Setup : public QObject
 {

@@ -66,7 +66,8 @@ std::set<int> idsOf(const Json &results)
 {
     std::set<int> ids;
     for (const Json &r : results)
-        ids.insert(int(r["id"].get<double>()));
+        if (r["id"].is_number())
+            ids.insert(int(r["id"].get<double>()));
     return ids;
 }
 
@@ -245,7 +246,8 @@ private Q_SLOTS:
                                               "original_name", "overview", "popularity", "poster_path",
                                               "first_air_date", "name", "vote_average", "vote_count"};
         for (const Json &r : b["results"]) {
-            QVERIFY(r["id"].is_number());
+            // Mixed lists send one id as text (see oddities).
+            QVERIFY(r["id"].is_number() || kind == "mixed");
             QCOMPARE(r.contains("media_type"), kind == "mixed");
             const std::string type = kind == "mixed" ? r["media_type"].get<std::string>() : kind.toStdString();
             if (type == "person")
@@ -262,6 +264,43 @@ private Q_SLOTS:
         const Answer past = tmdb(path.toStdString() + "&page=" + std::to_string(pages + 1));
         QCOMPARE(past.status, 200);
         QVERIFY(past.body["results"].empty());
+    }
+
+    void oddities_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("trending today") << "/3/trending/all/day?language=es-ES";
+        QTest::newRow("trending this week") << "/3/trending/all/week?language=en-US";
+        QTest::newRow("a long search") << "/3/search/multi?query=a";
+        QTest::newRow("a short search") << "/3/search/multi?query=polar";
+    }
+
+    // Mixed lists carry, on their first page, what the program must leave
+    // out: a title listed twice, an adult title, an id sent as text.
+    void oddities()
+    {
+        QFETCH(QString, path);
+        const Answer a = tmdb(path.toStdString());
+        QCOMPARE(a.status, 200);
+        std::map<std::string, int> seen;
+        int adult = 0, textIds = 0;
+        for (const Json &r : a.body["results"]) {
+            if (r["id"].is_string())
+                ++textIds;
+            else
+                ++seen[r["media_type"].get<std::string>() + ":" + std::to_string(int(r["id"].get<double>()))];
+            if (r["adult"] == true)
+                ++adult;
+        }
+        QCOMPARE(adult, 1);
+        QCOMPARE(textIds, 1);
+        QVERIFY(std::any_of(seen.begin(), seen.end(), [](const auto &e) { return e.second == 2; }));
+        // Later pages are plain.
+        if (!path.contains("polar")) {
+            const Answer second = tmdb(path.toStdString() + "&page=2");
+            for (const Json &r : second.body["results"])
+                QVERIFY(r["id"].is_number() && r["adult"] != true);
+        }
     }
 
     void refusals_data()

@@ -24,6 +24,11 @@
 //                                primary_release_year: that year only
 //     /3/search/tv               first_air_date_year: that year only
 //     /3/search/multi            movies, series and people, with media_type
+//   trending/all and search/multi also carry, on page 1, a title listed twice, an adult
+//   copy of a title (id + 7000000, "adult": true) and a title whose id is text; some
+//   catalogue titles have no poster. Delay or fail any of them with a knobs rule
+//   (POST /__demo/knobs {"rules": [{"prefix": "/3/search/multi", "listener": "tmdb",
+//   "latencyMs": 150}]}, or "status": 500).
 //   details:
 //     /3/movie/{id}              append_to_response credits,similar
 //     /3/movie/{id}/similar, /3/movie/{id}/credits
@@ -174,7 +179,42 @@ Json entryResult(const Entry &e, const std::string &language, bool mediaType)
 struct PageStyle {
     bool mediaType = false;  // mixed lists name each result's type
     bool floatIds = false;   // one result a page sends its id as 42.0
+    bool oddities = false;   // page 1 carries a repeat, an adult title and a text id
 };
+
+// What TMDB's mixed lists carry now and then: a title listed twice, an adult
+// title and an id sent as text. In place of later entries, so that a full
+// page keeps its size; a short page gets them at its end.
+void plantOddities(Json &results)
+{
+    std::vector<size_t> titles;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const std::string type = results[i].value("media_type", "");
+        if (type == "movie" || type == "tv")
+            titles.push_back(i);
+    }
+    if (titles.empty())
+        return;
+    auto titleAt = [&](size_t n) { return results[titles[std::min(n, titles.size() - 1)]]; };
+    const Json repeat = titleAt(0);
+    Json adult = titleAt(1);
+    const int adultId = int(adult["id"].get<double>());
+    adult["id"] = 7000000 + adultId;
+    adult["adult"] = true;
+    const char *titleKey = adult.contains("title") ? "title" : "name";
+    adult[titleKey] = adult[titleKey].get<std::string>() + " (sin censura)";
+    Json textId = titleAt(2);
+    textId["id"] = std::to_string(int(textId["id"].get<double>()));
+    if (results.size() >= 17) {
+        results[10] = repeat;
+        results[13] = std::move(adult);
+        results[16] = std::move(textId);
+    } else {
+        results.push_back(repeat);
+        results.push_back(std::move(adult));
+        results.push_back(std::move(textId));
+    }
+}
 
 Json pageJson(const List &list, int page, const std::string &language, PageStyle style)
 {
@@ -186,6 +226,8 @@ Json pageJson(const List &list, int page, const std::string &language, PageStyle
             r["id"] = double(list[i].id());
         results.push_back(std::move(r));
     }
+    if (style.oddities && page == 1)
+        plantOddities(results);
     const size_t total = list.size();
     const size_t pages = std::min<size_t>(500, (total + kPageSize - 1) / kPageSize);
     return Json{{"page", page},
@@ -866,8 +908,8 @@ void addTmdbRoutes(DemoServer &server)
     tmdb.Get("/3/tv/popular", listed(state, [](auto &) { return fixed(l.seriesPopular); }));
     tmdb.Get("/3/trending/tv/week", listed(state, [](auto &) { return fixed(l.trendingTvWeek); }));
     tmdb.Get("/3/trending/tv/day", listed(state, [](auto &) { return fixed(l.trendingTvDay); }));
-    tmdb.Get("/3/trending/all/day", listed(state, [](auto &) { return fixed(l.trendingAllDay); }, {true, true}));
-    tmdb.Get("/3/trending/all/week", listed(state, [](auto &) { return fixed(l.trendingAllWeek); }, {true, false}));
+    tmdb.Get("/3/trending/all/day", listed(state, [](auto &) { return fixed(l.trendingAllDay); }, {true, true, true}));
+    tmdb.Get("/3/trending/all/week", listed(state, [](auto &) { return fixed(l.trendingAllWeek); }, {true, false, true}));
     tmdb.Get("/3/discover/movie", listed(state, [](const httplib::Request &req) {
                  return discover(l.moviesPopular, req.get_param_value("with_genres"), req.get_param_value("sort_by"));
              }));
@@ -897,7 +939,7 @@ void addTmdbRoutes(DemoServer &server)
                              found.push_back({nullptr, nullptr, &p});
                  byRelevance(found, q);
                  return found;
-             }, {true, false}));
+             }, {true, false, true}));
 
     tmdb.Get(R"(/3/movie/(\d+))", keyed(state, [](const httplib::Request &req, httplib::Response &res) {
                  const CatalogueMovie *m = findMovie(idOf(req.matches[1].str()));

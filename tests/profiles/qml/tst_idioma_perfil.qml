@@ -44,20 +44,20 @@ Item {
             const inicio = buscar(nav, "tabSearch")
             Preferencias.guardarIdioma("en")
             tryCompare(Idioma, "codigo", "en")
-            verify(textos(inicio, []).indexOf("Search") >= 0)
+            verify(textos(inicio, []).indexOf("FIND YOUR NEXT STORY") >= 0)
 
             Preferencias.guardarIdioma("fr")
             tryCompare(Idioma, "codigo", "fr")
             compare(Preferencias.idioma, "fr")
             const enFrances = textos(inicio, [])
-            verify(enFrances.indexOf("Rechercher") >= 0, enFrances)
-            verify(enFrances.indexOf("Search") < 0, enFrances)
+            verify(enFrances.indexOf("TROUVEZ VOTRE PROCHAINE HISTOIRE") >= 0, enFrances)
+            verify(enFrances.indexOf("FIND YOUR NEXT STORY") < 0, enFrances)
             // The sidebar labels stay in English.
             verify(textos(buscar(nav, "nav-HOME"), []).indexOf("HOME") >= 0)
 
             Preferencias.guardarIdioma("xx")   // not a language of the program
             tryCompare(Idioma, "codigo", "en")
-            verify(textos(inicio, []).indexOf("Search") >= 0)
+            verify(textos(inicio, []).indexOf("FIND YOUR NEXT STORY") >= 0)
         }
     }
 }

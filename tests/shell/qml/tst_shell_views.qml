@@ -104,12 +104,12 @@ Item {
                     recoger(item.children[i])
             }
             recoger(tab)
-            verify(textos.some(t => t.text === "Search"))
+            verify(textos.some(t => t.text === "FIND YOUR NEXT STORY"))
             Idioma.establecerCodigo("pt")
-            verify(textos.some(t => t.text === "Pesquisar" || t.text === "Buscar"))
-            verify(!textos.some(t => t.text === "Search"))
+            verify(textos.some(t => t.text === "ENCONTRE SUA PRÓXIMA HISTÓRIA"))
+            verify(!textos.some(t => t.text === "FIND YOUR NEXT STORY"))
             Idioma.establecerCodigo("es")
-            verify(textos.some(t => t.text === "Buscar"))
+            verify(textos.some(t => t.text === "ENCUENTRA TU PRÓXIMA HISTORIA"))
         }
 
         function test_emptyStateButtonNeedsLabelAndAction() {
