@@ -1,5 +1,7 @@
 #include "reproductor_tv_screen_state.h"
 
+#include "mpris.h"
+
 #include "async.h"
 #include "clock.h"
 #include "log.h"
@@ -49,6 +51,7 @@ ReproductorTvScreenState::ReproductorTvScreenState(QObject *parent)
 
 ReproductorTvScreenState::~ReproductorTvScreenState()
 {
+    SesionMediosVexto::instancia()->soltar(this);
     ++m_generacion;
     m_temporizadorControles->stop();
     m_temporizadorBuffering->stop();
@@ -114,6 +117,20 @@ void ReproductorTvScreenState::iniciar()
                 m_engine->pause();
         });
     }
+    // The desktop's media controls and media keys: play, pause and stop; a
+    // live channel has no length to seek in and no next item.
+    SesionMediosVexto::Controles controles;
+    controles.reproducir = [this] {
+        if (m_engine && !m_reproduciendo)
+            m_engine->play();
+    };
+    controles.pausar = [this] {
+        if (m_engine && m_reproduciendo)
+            m_engine->pause();
+    };
+    controles.detener = [this] { cerrarReproductor(); };
+    SesionMediosVexto::instancia()->tomar(this, std::move(controles),
+                                          {nombre(), QString::fromStdString(m_canal.logo), 0});
     Q_EMIT cambiado();
     lanzar(abrirFuente(0));
 }
@@ -171,6 +188,7 @@ QCoro::Task<> ReproductorTvScreenState::abrirFuente(int indice)
     m_abriendo = false;
     m_listo = true;
     m_reproduciendo = true;
+    SesionMediosVexto::instancia()->setEstado(this, SesionMediosVexto::Estado::Reproduciendo);
     Q_EMIT cambiado();
     programarOcultarControles();
 }
@@ -201,6 +219,8 @@ void ReproductorTvScreenState::alReproduciendo(bool reproduciendo)
     m_reproduciendo = reproduciendo;
     if (m_inhibidor)
         m_inhibidor->setActivo(reproduciendo);
+    SesionMediosVexto::instancia()->setEstado(
+        this, reproduciendo ? SesionMediosVexto::Estado::Reproduciendo : SesionMediosVexto::Estado::Pausado);
     Q_EMIT cambiado();
     if (reproduciendo)
         programarOcultarControles();
@@ -362,7 +382,17 @@ bool ReproductorTvScreenState::manejarTecla(int tecla)
 {
     switch (tecla) {
     case Qt::Key_Space:
+    case Qt::Key_MediaTogglePlayPause:
         alternarReproduccion();
+        return true;
+    case Qt::Key_MediaPlay:
+        SesionMediosVexto::instancia()->reproducir();
+        return true;
+    case Qt::Key_MediaPause:
+        SesionMediosVexto::instancia()->pausar();
+        return true;
+    case Qt::Key_MediaStop:
+        SesionMediosVexto::instancia()->detener();
         return true;
     case Qt::Key_F:
         alternarPantallaCompleta();
@@ -402,6 +432,7 @@ bool ReproductorTvScreenState::prepararSalida()
 
 void ReproductorTvScreenState::cerrarReproductor()
 {
+    SesionMediosVexto::instancia()->soltar(this);
     prepararSalida();
     Q_EMIT cerrar();
 }

@@ -3,6 +3,7 @@
 // and endless buffering, the unavailable view, controls, volume, drags, keys.
 #include "clock.h"
 #include "fake_media_engine.h"
+#include "mpris.h"
 #include "reproductor_tv_screen_state.h"
 
 #include <QCoreApplication>
@@ -113,6 +114,27 @@ private Q_SLOTS:
         QCOMPARE(abiertas[1].headers, (MediaHeaders{{"User-Agent", "Agente 1"}}));
         // The previous address was stopped before the next one opened.
         QCOMPARE(motor()->calls().filter(QStringLiteral("stop")).size(), 1);
+    }
+
+    // The desktop's media controls see the channel and drive this player.
+    void sesionDeMedios()
+    {
+        auto *sesion = SesionMediosVexto::instancia();
+        auto *e = crear(2, FakeMediaEngine::OpenBehaviour::Succeed);
+        avanzar(1000);
+        QVERIFY(e->listo());
+        QVERIFY(sesion->activa());
+        QCOMPARE(sesion->datos().titulo, e->nombre());
+        QVERIFY(!sesion->puedeBuscar());   // live: nothing to seek in
+        QVERIFY(!sesion->puedeSiguiente());
+        QCOMPARE(sesion->estado(), SesionMediosVexto::Estado::Reproduciendo);
+        sesion->pausar();
+        girar();
+        QVERIFY(motor()->calls().contains(QStringLiteral("pause")));
+        QVERIFY(e->manejarTecla(Qt::Key_MediaStop));
+        QVERIFY(!sesion->activa());
+        m_estado.reset();
+        QVERIFY(!sesion->activa());
     }
 
     void limiteDeApertura()

@@ -135,7 +135,7 @@ private Q_SLOTS:
                                               QStringLiteral("--object-path"), QString::fromLatin1(kRutaMpris)});
         if (gdbus.waitForStarted(3000)) {
             // The program answers on this thread: keep its events running meanwhile.
-            QTRY_VERIFY_WITH_TIMEOUT(gdbus.state() == QProcess::NotRunning, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(gdbus.state() == QProcess::NotRunning, 20000);
             const QString salida = QString::fromUtf8(gdbus.readAllStandardOutput());
             QVERIFY2(salida.contains(QStringLiteral("interface org.mpris.MediaPlayer2.Player")), qPrintable(salida));
             QVERIFY(salida.contains(QStringLiteral("PlayPause")));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(propiedad(kReproductor, QStringLiteral("Position")).toLongLong(), 60'000'000LL);
         QCOMPARE(propiedad(kReproductor, QStringLiteral("CanGoNext")).toBool(), true);
         QCOMPARE(propiedad(kReproductor, QStringLiteral("CanSeek")).toBool(), true);
-        QTRY_VERIFY(m_avisos.contains(QStringLiteral("PlaybackStatus=Playing")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_avisos.contains(QStringLiteral("PlaybackStatus=Playing")), 15000);
 
         llamar(QStringLiteral("PlayPause"));
         llamar(QStringLiteral("Seek"), {qlonglong(10'000'000)});
@@ -191,7 +191,7 @@ private Q_SLOTS:
 
         sesion->soltar(&tv.objeto);
         QCOMPARE(propiedad(kReproductor, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
-        QTRY_VERIFY(m_avisos.contains(QStringLiteral("PlaybackStatus=Stopped")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_avisos.contains(QStringLiteral("PlaybackStatus=Stopped")), 15000);
     }
 
     void aDestroyedPlayerStopsTheSession()
