@@ -8,6 +8,7 @@
 #include "fake_media_engine.h"
 #include "history.h"
 #include "loopback_server.h"
+#include "mpris.h"
 #include "player_state.h"
 #include "preferences.h"
 #include "settings.h"
@@ -228,6 +229,27 @@ private Q_SLOTS:
                  (QStringList{"panscan 0.0", "video-zoom 0.0", "video-pan-x 0.0", "video-pan-y 0.0"}));
         reproducir(0, 1000);
         QVERIFY(e->arrancado());
+    }
+
+    // The desktop's media controls follow the film and drive this player only.
+    void sesionDeMedios()
+    {
+        auto *sesion = SesionMediosVexto::instancia();
+        auto *e = crear(1, 0, QStringLiteral("series"));
+        e->setTitulo(QStringLiteral("Dark • T1 E2"));
+        QVERIFY(sesion->activa());
+        QVERIFY(sesion->puedeSiguiente());
+        motor()->emitDuration(3'600'000);
+        reproducir(0, 1000);
+        QCOMPARE(sesion->datos().duracionMs, 3'600'000);
+        QVERIFY(sesion->posicionMs() >= 750);
+        sesion->buscarA(600'000);
+        QVERIFY(motor()->calls().contains(QStringLiteral("seek 600000")));
+        QSignalSpy cierre(e, &ReproductorProScreenState::cerrar);
+        sesion->siguiente();
+        QCOMPARE(cierre.count(), 1);
+        QCOMPARE(cierre.first().first().toBool(), true);
+        QVERIFY(!sesion->activa());
     }
 
     // Resume at 00:42:10: opened paused, seeked twice when the first lands
