@@ -18,7 +18,12 @@ FocusScope {
 
     TvScreenState { id: estado }
 
-    Component.onCompleted: estado.iniciar()
+    Component.onCompleted: {
+        estado.iniciar()
+        // Made when the tab is first opened: already visible then.
+        if (visible)
+            Qt.callLater(enfocarBusqueda)
+    }
 
     // Opening the tab puts the keyboard in the search box.
     onVisibleChanged: if (visible) Qt.callLater(enfocarBusqueda)

@@ -125,9 +125,17 @@ Item {
                 onLoaded: estado.catalogo = item
             }
             // Live TV lives in a higher layer too, so it is loaded by address.
+            // It is made the first time it is shown (its playlists are not
+            // fetched for someone who never opens it), then kept.
             Loader {
                 objectName: "tabLiveTv"
+                active: false
                 source: "qrc:/qt/qml/Vexto/LiveTv/TvScreen.qml"
+                Binding on active {
+                    when: estado.tabIndex === 1
+                    value: true
+                    restoreMode: Binding.RestoreNone
+                }
             }
             // The search tab too.
             Loader {
