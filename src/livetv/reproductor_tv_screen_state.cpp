@@ -380,19 +380,11 @@ void ReproductorTvScreenState::terminarAjuste()
 
 bool ReproductorTvScreenState::manejarTecla(int tecla)
 {
+    if (SesionMediosVexto::instancia()->manejarTecla(tecla))
+        return true;
     switch (tecla) {
     case Qt::Key_Space:
-    case Qt::Key_MediaTogglePlayPause:
         alternarReproduccion();
-        return true;
-    case Qt::Key_MediaPlay:
-        SesionMediosVexto::instancia()->reproducir();
-        return true;
-    case Qt::Key_MediaPause:
-        SesionMediosVexto::instancia()->pausar();
-        return true;
-    case Qt::Key_MediaStop:
-        SesionMediosVexto::instancia()->detener();
         return true;
     case Qt::Key_F:
         alternarPantallaCompleta();

@@ -140,6 +140,29 @@ void SesionMediosVexto::buscarA(qint64 ms)
         m_controles.buscar(ms);
 }
 
+bool SesionMediosVexto::manejarTecla(int tecla)
+{
+    switch (tecla) {
+    case Qt::Key_MediaTogglePlayPause:
+        alternar();
+        return true;
+    case Qt::Key_MediaPlay:
+        reproducir();
+        return true;
+    case Qt::Key_MediaPause:
+        pausar();
+        return true;
+    case Qt::Key_MediaStop:
+        detener();
+        return true;
+    case Qt::Key_MediaNext:
+        siguiente();
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---- D-Bus ------------------------------------------------------------------------------------
 
 namespace {

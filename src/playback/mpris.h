@@ -63,6 +63,9 @@ public:
     void siguiente();
     void buscarRelativo(qint64 ms);
     void buscarA(qint64 ms);
+    // The keyboard's media keys (play/pause, play, pause, stop, next), for the
+    // player holding the session; false for any other key.
+    bool manejarTecla(int tecla);
 
     // Start-up state (tests).
     void reiniciar();

@@ -747,22 +747,11 @@ bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
     }
     if (!m_listo)
         return false;
+    if (SesionMediosVexto::instancia()->manejarTecla(tecla))
+        return true;
     switch (tecla) {
     case Qt::Key_Space:
-    case Qt::Key_MediaTogglePlayPause:
         alternarReproduccion();
-        return true;
-    case Qt::Key_MediaPlay:
-        SesionMediosVexto::instancia()->reproducir();
-        return true;
-    case Qt::Key_MediaPause:
-        SesionMediosVexto::instancia()->pausar();
-        return true;
-    case Qt::Key_MediaStop:
-        SesionMediosVexto::instancia()->detener();
-        return true;
-    case Qt::Key_MediaNext:
-        SesionMediosVexto::instancia()->siguiente();
         return true;
     case Qt::Key_F:
         alternarPantallaCompleta();
