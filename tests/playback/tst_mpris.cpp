@@ -148,6 +148,10 @@ private Q_SLOTS:
         Jugador jugador;
         QVERIFY(m_cliente->connect(QString(), QString::fromLatin1(kRutaMpris), QStringLiteral("org.freedesktop.DBus.Properties"),
                                    QStringLiteral("PropertiesChanged"), this, SLOT(propiedadesCambiadas(QDBusMessage))));
+        // The match rule goes to the bus without waiting for its answer; a
+        // round trip on the same connection makes sure the bus has it before
+        // the program (on another connection) signals anything.
+        QCOMPARE(propiedad(kRaiz, QStringLiteral("Identity")).toString(), QStringLiteral("Vexto Dazir"));
         m_avisos.clear();
 
         sesion->tomar(&jugador.objeto, jugador.controles(true),
