@@ -295,6 +295,55 @@ private slots:
         QCOMPARE(res->status, status);
     }
 
+    // Broken bodies in place of the real answer, each as a hostile service sends it.
+    void garbageKnob()
+    {
+        const std::string path = "/3/movie/popular?api_key=k&language=es-ES&page=1";
+        auto real = client(*m_server, Listener::Tmdb).Get(path);
+        QVERIFY(real && real->status == 200);
+        const Json original = Json::parse(real->body);
+        QVERIFY(original["results"].size() > 1);
+        const auto with = [&](const char *kind) {
+            Json knobs;
+            knobs["reset"] = true;
+            knobs["rules"] = Json::array({Json{{"prefix", "/3/movie/"}, {"garbage", kind}}});
+            auto set = client(*m_server, Listener::Web).Post("/__demo/knobs", knobs.dump(), "application/json");
+            auto res = client(*m_server, Listener::Tmdb).Get(path);
+            return set && set->status == 200 && res ? std::optional<httplib::Response>(*res) : std::nullopt;
+        };
+
+        auto html = with("html");
+        QVERIFY(html);
+        QCOMPARE(html->status, 200);
+        QVERIFY(html->get_header_value("Content-Type").starts_with("text/html"));
+        QVERIFY(html->body.starts_with("<!DOCTYPE html>"));
+
+        auto cut = with("truncated");
+        QVERIFY(cut);
+        QCOMPARE(cut->body, real->body.substr(0, real->body.size() / 2));
+        QVERIFY(Json::parse(cut->body, nullptr, false).is_discarded());
+
+        auto wrong = with("wrong-types");
+        QVERIFY(wrong);
+        const Json w = Json::parse(wrong->body);
+        QVERIFY(w["results"].is_array() && w["results"].size() == original["results"].size());
+        QVERIFY(w["page"].is_object());
+        QVERIFY(w["results"][0]["id"].is_object() && w["results"][0]["title"].is_number());
+
+        auto huge = with("huge-arrays");
+        QVERIFY(huge);
+        const Json h = Json::parse(huge->body);
+        QCOMPARE(h["results"].size(), kHugeArrayItems);
+        QVERIFY(h["results"][original["results"].size()] == original["results"][0]);
+
+        // Other paths and the images keep their real answers.
+        m_server->knobs().setGarbage("/", Garbage::WrongTypes);
+        auto image = client(*m_server, Listener::Tmdb).Get("/t/p/w780/movie/102-b.jpg");
+        QVERIFY(image && image->status == 200);
+        QVERIFY(image->get_header_value("Content-Type").starts_with("image/"));
+        QVERIFY(image->body.size() > 100);
+    }
+
     void badKnobsChangeNothing_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -308,6 +357,8 @@ private slots:
         QTest::newRow("unknown listener")
             << QByteArray(R"({"reset":true,"rules":[{"prefix":"/3/","listener":"ftp"}]})");
         QTest::newRow("negative latency") << QByteArray(R"({"reset":true,"latencyMs":-5})");
+        QTest::newRow("unknown garbage")
+            << QByteArray(R"({"reset":true,"rules":[{"prefix":"/3/","garbage":"noise"}]})");
     }
 
     void badKnobsChangeNothing()

@@ -140,6 +140,11 @@ bool DemoServer::start()
                 res.status = 500;
                 return httplib::Server::HandlerResponse::Handled;
             }
+            if (e.garbage == Garbage::Html) {
+                res.status = 200;
+                res.set_content(garble(Garbage::Html, {}, {}), "text/html; charset=utf-8");
+                return httplib::Server::HandlerResponse::Handled;
+            }
             if (e.status) {
                 res.status = e.status;
                 res.set_content(nlohmann::ordered_json{{"error", "forced by the demo knobs"},
@@ -149,6 +154,21 @@ bool DemoServer::start()
                 return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;
+        });
+        // The other kinds of garbage are made from the real answer.
+        srv.set_post_routing_handler([this, l](const httplib::Request &req, httplib::Response &res) {
+            if (isControlPath(req.path) || res.status < 200 || res.status > 299 || res.body.empty())
+                return;
+            const Effect e = d->knobs.match(l, req.path);
+            if (e.garbage == Garbage::None || e.garbage == Garbage::Html)
+                return;
+            const std::string type = res.get_header_value("Content-Type");
+            if (e.garbage != Garbage::Truncated && type.rfind("image/", 0) == 0)
+                return;
+            std::string body = garble(e.garbage, res.body, type);
+            res.body = std::move(body);
+            res.headers.erase("Content-Length");
+            res.set_header("Content-Length", std::to_string(res.body.size()));
         });
         if (d->options.logRequests) {
             srv.set_logger([l](const httplib::Request &req, const httplib::Response &res) {

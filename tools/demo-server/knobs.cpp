@@ -25,6 +25,100 @@ std::optional<Listener> listenerFromName(const std::string &name)
     return std::nullopt;
 }
 
+const char *garbageName(Garbage g)
+{
+    switch (g) {
+    case Garbage::None: return "";
+    case Garbage::Html: return "html";
+    case Garbage::Truncated: return "truncated";
+    case Garbage::WrongTypes: return "wrong-types";
+    case Garbage::HugeArrays: return "huge-arrays";
+    }
+    return "";
+}
+
+std::optional<Garbage> garbageFromName(const std::string &name)
+{
+    for (Garbage g : {Garbage::None, Garbage::Html, Garbage::Truncated, Garbage::WrongTypes, Garbage::HugeArrays})
+        if (name == garbageName(g))
+            return g;
+    return std::nullopt;
+}
+
+namespace {
+
+// Every value becomes one of another type; arrays stay arrays so that the
+// items themselves arrive with the wrong types.
+nlohmann::ordered_json wrongTypes(const nlohmann::ordered_json &v)
+{
+    switch (v.type()) {
+    case nlohmann::ordered_json::value_t::object: {
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (const auto &[k, item] : v.items())
+            out[k] = wrongTypes(item);
+        return out;
+    }
+    case nlohmann::ordered_json::value_t::array: {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const auto &item : v)
+            out.push_back(wrongTypes(item));
+        return out;
+    }
+    case nlohmann::ordered_json::value_t::string: return 12345;
+    case nlohmann::ordered_json::value_t::boolean: return "yes";
+    case nlohmann::ordered_json::value_t::null: return nlohmann::ordered_json::array();
+    default: return nlohmann::ordered_json::object({{"value", "not a number"}});
+    }
+}
+
+void growArrays(nlohmann::ordered_json &v)
+{
+    if (v.is_array()) {
+        if (v.empty())
+            v.push_back(nlohmann::ordered_json::object());
+        const std::size_t n = v.size();
+        v.get_ref<nlohmann::ordered_json::array_t &>().reserve(kHugeArrayItems);
+        for (std::size_t i = n; i < kHugeArrayItems; ++i)
+            v.push_back(v[i % n]);
+    } else if (v.is_object()) {
+        for (auto &[k, item] : v.items())
+            growArrays(item);
+    }
+}
+
+} // namespace
+
+std::string garble(Garbage g, const std::string &body, const std::string &contentType)
+{
+    switch (g) {
+    case Garbage::None: return body;
+    case Garbage::Html:
+        return "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>"
+               "<body><h1>Bad Gateway</h1><p>The upstream server sent an invalid response.</p></body></html>\n";
+    case Garbage::Truncated: return body.substr(0, body.size() / 2);
+    case Garbage::WrongTypes:
+    case Garbage::HugeArrays: {
+        auto json = nlohmann::ordered_json::parse(body, nullptr, false);
+        if (json.is_discarded()) {
+            if (g == Garbage::WrongTypes)
+                return "{\"results\": 7}";
+            // A playlist or another text: the same lines again and again.
+            if (body.empty() || contentType.rfind("image/", 0) == 0)
+                return body;
+            std::string out;
+            while (out.size() < 8u * 1024 * 1024)
+                out += body;
+            return out;
+        }
+        if (g == Garbage::WrongTypes)
+            return wrongTypes(json).dump();
+        growArrays(json);
+        return json.dump();
+    }
+    }
+    return body;
+}
+
 template <class F>
 void Knobs::edit(const std::string &prefix, std::optional<Listener> listener, F f)
 {
@@ -77,6 +171,11 @@ void Knobs::setDrop(const std::string &prefix, bool on, std::optional<Listener> 
     edit(prefix, listener, [&](Rule &r) { r.drop = on; });
 }
 
+void Knobs::setGarbage(const std::string &prefix, Garbage g, std::optional<Listener> listener)
+{
+    edit(prefix, listener, [&](Rule &r) { r.garbage = g; });
+}
+
 void Knobs::setRule(Rule rule)
 {
     edit(rule.prefix, rule.listener, [&](Rule &r) { r = rule; });
@@ -121,6 +220,7 @@ Effect Knobs::match(Listener listener, const std::string &path) const
         e.status = best->status;
         e.stall = best->stall;
         e.drop = best->drop;
+        e.garbage = best->garbage;
     }
     return e;
 }
@@ -161,6 +261,11 @@ Rule ruleFromJson(const nlohmann::ordered_json &j)
                 throw std::invalid_argument(std::string("\"") + key + "\" must be a boolean");
             r.*field = it->get<bool>();
         }
+    }
+    if (auto it = j.find("garbage"); it != j.end()) {
+        if (!it->is_string() || !garbageFromName(it->get<std::string>()))
+            throw std::invalid_argument("\"garbage\" must be \"\", \"html\", \"truncated\", \"wrong-types\" or \"huge-arrays\"");
+        r.garbage = *garbageFromName(it->get<std::string>());
     }
     return r;
 }
@@ -215,6 +320,7 @@ nlohmann::ordered_json Knobs::toJson() const
         o["status"] = r.status;
         o["stall"] = r.stall;
         o["drop"] = r.drop;
+        o["garbage"] = garbageName(r.garbage);
         j["rules"].push_back(std::move(o));
     }
     return j;
