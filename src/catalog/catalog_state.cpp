@@ -20,8 +20,10 @@
 #include <QElapsedTimer>
 #include <QtMath>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace vexto {
@@ -229,6 +231,15 @@ QCoro::Task<std::optional<QList<Json>>> procesarFila(std::function<bool()> vigen
 }
 
 // Every first page at once.
+// When not one first page answered, TMDB is out of reach (or stalled):
+// fetching every row's further pages one at a time would only keep the
+// spinner up for minutes before the same error.
+void sinRespuestaAlguna(const std::vector<std::optional<HttpResponse>> &primeras)
+{
+    if (std::none_of(primeras.begin(), primeras.end(), [](const auto &r) { return r.has_value(); }))
+        throw std::runtime_error("ninguna primera página respondió");
+}
+
 QCoro::Task<std::vector<std::optional<HttpResponse>>> primerasPaginas(const QList<DefinicionFila> &filas)
 {
     std::vector<QCoro::Task<std::optional<HttpResponse>>> tareas;
@@ -258,6 +269,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoTMDB()
         const auto primeras = co_await std::move(burst);
         if (!vigente())
             co_return;
+        sinRespuestaAlguna(primeras);
         m_medicion.primerasPaginas = reloj.elapsed();
         for (int mitad = 0; mitad < 2; ++mitad) {
             const int desde = mitad == 0 ? 0 : 7;
@@ -319,6 +331,7 @@ QCoro::Task<> CatalogoGridStateRD::cargarCatalogoSeriesTMDB()
         const auto primeras = co_await std::move(burst);
         if (!vigente())
             co_return;
+        sinRespuestaAlguna(primeras);
         for (int mitad = 0; mitad < 2; ++mitad) {
             const int desde = mitad == 0 ? 0 : 7;
             const int hasta = mitad == 0 ? 7 : kFilasSeries;

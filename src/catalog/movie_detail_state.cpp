@@ -123,19 +123,13 @@ QCoro::Task<> DetallePeliculaScreenState::cargarSimilaresDeTMDB()
                              : QVariantList();
         m_similares.clear();
         const Json *similares = json::find(m_detalles, "similar");
-        const Json *resultados = similares ? json::find(*similares, "results") : nullptr;
-        if (resultados && resultados->is_array()) {
-            for (const Json &r : *resultados) {
-                if (!r.is_object())
-                    continue;
-                Json copia = r;
-                copia["media_type"] = "movie";
-                const Json *poster = json::find(copia, "poster_path");
-                m_similares.append(QVariantMap{
-                    {QStringLiteral("registro"), jsonAVariant(copia)},
-                    {QStringLiteral("poster"), poster ? imagenTmdb(*poster, QStringLiteral("w500")) : QString()},
-                });
-            }
+        // A title without a numeric id could not open its own page.
+        for (const Json &r : registrosDeLista(similares ? *similares : Json(), QStringLiteral("movie"), true)) {
+            const Json *poster = json::find(r, "poster_path");
+            m_similares.append(QVariantMap{
+                {QStringLiteral("registro"), jsonAVariant(r)},
+                {QStringLiteral("poster"), poster ? imagenTmdb(*poster, QStringLiteral("w500")) : QString()},
+            });
         }
     }
     m_cargandoSimilares = false;

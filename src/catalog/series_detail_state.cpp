@@ -311,7 +311,8 @@ QCoro::Task<> DetalleSerieScreenState::cargarSimilares()
     if (!self || respuesta.error != HttpError::None || respuesta.status != 200)
         co_return;
     QVariantList similares;
-    for (const Json &r : registrosDeLista(json::decodeOrNull(respuesta.body), QStringLiteral("tv"), false)) {
+    // A title without a numeric id could not open its own page.
+    for (const Json &r : registrosDeLista(json::decodeOrNull(respuesta.body), QStringLiteral("tv"), true)) {
         const Json *poster = json::find(r, "poster_path");
         similares.append(QVariantMap{
             {QStringLiteral("registro"), jsonAVariant(r)},

@@ -96,7 +96,7 @@ Json cuerpoSolicitudTop(const QString &tipo)
                   {"country", "US"},
                   {"language", "en"},
                   {"filter", {{"category", "DAILY_POPULARITY_SAME_CONTENT_TYPE"}, {"objectType", tipo.toStdString()}, {"startDate", nullptr}}},
-                  {"first", 10},
+                  {"first", kEntradasPedidas},
                   {"after", ""}}}};
 }
 
@@ -112,6 +112,10 @@ QList<Json> entradasDeRespuesta(const Json &cuerpo)
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     for (const Json &edge : *edges) {
+        // The chart was asked for its first ten; a longer answer would start
+        // one TMDB search per entry.
+        if (entradas.size() >= kEntradasPedidas)
+            break;
         if (!edge.is_object())
             continue;
         const Json *node = objetoEn(edge, "node");

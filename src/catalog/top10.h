@@ -25,7 +25,11 @@ QString normalizarTituloTop(const QString &texto);
 // The chart request body for tipo "MOVIE" or "SHOW", values of the chart
 // service's object-type enumeration.
 Json cuerpoSolicitudTop(const QString &tipo);
-// Chart entries {rank, title, query, year, image} of a chart answer body.
+// Entries the chart is asked for.
+inline constexpr qsizetype kEntradasPedidas = 10;
+
+// Chart entries {rank, title, query, year, image} of a chart answer body, the
+// first kEntradasPedidas of them.
 QList<Json> entradasDeRespuesta(const Json &cuerpo);
 
 // The year an entry's "year" stands for: a number truncated, or the whole

@@ -119,7 +119,11 @@ QCoro::Task<QList<Json>> SearchScreenState::obtenerListado(QUrl url, std::option
         throw ErrorListadoTmdb(("TMDB no disponible: " + r.errorString).toStdString());
     if (r.status != 200)
         throw ErrorListadoTmdb(QStringLiteral("TMDB respondió %1").arg(r.status).toStdString());
+    // An answer that is not JSON at all (an HTML error page from a proxy, a
+    // cut body) is a failure, not an empty list.
     const Json cuerpo = json::decodeOrNull(r.body);
+    if (cuerpo.is_null() && r.body.trimmed() != "null")
+        throw ErrorListadoTmdb("TMDB respondió algo que no es JSON");
     const Json *resultados = json::find(cuerpo, "results");
     co_return normalizarContenido(resultados ? *resultados : Json(), tipoForzado);
 }
@@ -204,6 +208,10 @@ QCoro::Task<> SearchScreenState::cargarDescubrimientoTarea()
     if (!self || m_cargaDescubrimiento != carga)
         co_return;
     m_cargandoDescubrimiento = false;
+    // Three empty rows (every item unusable) would leave a blank tab with no
+    // way to try again.
+    if (fallo.isEmpty() && listaHoy.isEmpty() && listaSemana.isEmpty() && listaPopulares.isEmpty())
+        fallo = QStringLiteral("ninguna fila tiene títulos");
     if (!fallo.isEmpty()) {
         registrar(QStringLiteral("descubrimiento: ") + fallo);
         m_errorDescubrimiento = QStringLiteral("No se pudieron cargar las tendencias. Revisa tu conexión.");

@@ -380,7 +380,11 @@ QCoro::Task<> VextoSourceService::syncAccountSource(QString key)
             co_return;
         Estado &e = estado();
         const Json *configurada = json::find(respuesta, "configured");
-        if (!configurada || !json::isTrue(*configurada)) {
+        // Only the account's own "no source" forgets the local one; an answer
+        // without a boolean there is broken, and keeps what we have.
+        if (!configurada || !configurada->is_boolean())
+            throw std::runtime_error("respuesta de la cuenta sin \"configured\" booleano");
+        if (!json::isTrue(*configurada)) {
             const bool habia = !e.actuales.isEmpty();
             e.actuales.clear();
             auto escritura = writeCache(key);

@@ -160,6 +160,14 @@ private Q_SLOTS:
         QCOMPARE(e[1]["year"], Json("2019"));
         QCOMPARE(e[2]["rank"], Json(4));
         QVERIFY(top10::entradasDeRespuesta(Json{{"data", nullptr}}).isEmpty());
+
+        // A chart longer than the ten asked for gives ten entries, not one TMDB search per edge.
+        std::vector<Json> largo;
+        for (int i = 0; i < 5000; ++i)
+            largo.push_back(arista(i + 1, "Titulo " + std::to_string(i), nullptr, 2020));
+        const QList<Json> diez = top10::entradasDeRespuesta(grafico(largo));
+        QCOMPARE(diez.size(), 10);
+        QCOMPARE(diez.last()["title"], Json("Titulo 9"));
     }
 
     void chartRequest()

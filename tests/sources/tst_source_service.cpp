@@ -384,6 +384,13 @@ private Q_SLOTS:
         QCOMPARE(resultado(VextoSourceService::refreshSources()).size(), 1);
         Settings::current().webOrigin = m_servicio.origenWeb();
 
+        // An answer whose "configured" is not a boolean (a broken backend) keeps it too.
+        m_servicio.forzarMiFuente(json200({{"ok", true}, {"configured", "no"}, {"source_url", 7}}));
+        QCOMPARE(resultado(VextoSourceService::refreshSources()).size(), 1);
+        m_servicio.forzarMiFuente(json200({{"ok", true}}));
+        QCOMPARE(resultado(VextoSourceService::refreshSources()).size(), 1);
+        m_servicio.forzarMiFuente(std::nullopt);
+
         // Nothing on record: the local source goes, in the store too.
         m_servicio.registrada(false);
         QVERIFY(resultado(VextoSourceService::refreshSources()).isEmpty());

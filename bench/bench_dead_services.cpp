@@ -1,0 +1,124 @@
+// Frame times while every outside service is broken: the walk of the dead
+// services test (every screen that talks to a service, opened at once) in a
+// real window, once per way of failing, until each screen has settled.
+//   dead_services_max_frame_gap_ms       longest time between two frames
+//                                        (something always animates, so a
+//                                        long gap is a blocked interface thread)
+//   dead_services_max_frame_gap_<mode>_ms  the same for one way of failing
+// The bar: no frame gap above 100 ms. Needs a display (scripts/bench runs it under Xvfb).
+
+#include "recorrido_caido.h"
+
+#include "app_identity.h"
+#include "arranque.h"
+#include "image_cache.h"
+#include "language.h"
+#include "secrets.h"
+#include "store.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_CatalogPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_LiveTvPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SearchPlugin)
+
+using namespace vexto;
+using namespace vexto::pruebas;
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir datos;
+    for (const char *v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(v, QDir(datos.path()).filePath(QString::fromLatin1(v)).toUtf8());
+    setApplicationIdentity();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    KeyValueStore::openAt(QDir(datos.path()).filePath(QStringLiteral("vexto-store.sqlite3")));
+    SecretStore::useFileBackendAt(datos.path());
+    IdiomaVexto::establecer(QStringLiteral("es"));
+
+    demo::DemoServer doble(demo::Options{.freePorts = true, .makeMedia = false});
+    QString error;
+    if (!prepararDobleCaido(doble, &error)) {
+        std::fprintf(stderr, "bench_dead_services: the service double could not start (%s)\n", qPrintable(error));
+        return 1;
+    }
+    instalarCargadoresPerfil();
+    VextoSourceService::install();
+    if (!iniciarSesionEnDoble(doble)) {
+        std::fprintf(stderr, "bench_dead_services: could not sign in to the double\n");
+        return 1;
+    }
+
+    QQuickView vista;
+    vista.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    vista.engine()->addImageProvider(QStringLiteral("remote"), new RemoteImageProvider());
+    vista.setResizeMode(QQuickView::SizeRootObjectToView);
+    vista.resize(1400, 900);
+    // Something always moves, so that frames keep coming while nothing else does.
+    vista.setSource(QUrl(QStringLiteral(
+        "data:text/plain,import QtQuick; Item { Rectangle { z: 1000; width: 8; height: 8; color: 'red';"
+        " RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } } }")));
+    vista.show();
+    if (!QTest::qWaitForWindowExposed(&vista)) {
+        std::fprintf(stderr, "bench_dead_services: no window\n");
+        return 1;
+    }
+
+    qint64 peorTotal = 0;
+    for (const ModoCaido &m : modosCaidos()) {
+        doble.knobs().reset();
+        m.aplicar(doble.knobs());
+        VextoSourceService::clearPlaybackCaches();
+
+        QElapsedTimer reloj;
+        qint64 anterior = -1, peor = 0;
+        auto conexion = QObject::connect(&vista, &QQuickWindow::frameSwapped, &vista, [&] {
+            const qint64 ahora = reloj.elapsed();
+            if (anterior >= 0)
+                peor = std::max(peor, ahora - anterior);
+            anterior = ahora;
+        });
+        QTest::qWait(300);
+        reloj.start();
+        anterior = -1;
+        RecorridoCaido recorrido(vista);
+        recorrido.setMediaBase(doble.mediaBase());
+        if (!recorrido.abrir(&error)) {
+            std::fprintf(stderr, "bench_dead_services: %s\n", qPrintable(error));
+            return 1;
+        }
+        if (!QTest::qWaitFor([&] { return recorrido.ocupadas().isEmpty(); }, 120000)) {
+            std::fprintf(stderr, "bench_dead_services: %s: still waiting on %s\n", m.nombre,
+                         qPrintable(recorrido.ocupadas().join(QStringLiteral(", "))));
+            return 1;
+        }
+        QTest::qWait(500);
+        recorrido.cerrar();
+        QTest::qWait(300);
+        QObject::disconnect(conexion);
+        std::fprintf(stderr, "bench_dead_services: %s settled after %lld ms\n", m.nombre, reloj.elapsed());
+        QByteArray nombre(m.nombre);
+        nombre.replace('-', '_');
+        std::printf("dead_services_max_frame_gap_%s_ms %lld ms\n", nombre.constData(), peor);
+        peorTotal = std::max(peorTotal, peor);
+    }
+    doble.knobs().reset();
+    std::printf("dead_services_max_frame_gap_ms %lld ms\n", peorTotal);
+    return 0;
+}
