@@ -31,7 +31,11 @@ struct HttpRequest
     QPointer<QObject> abortWith;
     // > 0: a body longer than this is not read; the request ends as soon as
     // that is known (error Network), so a host cannot fill the memory.
-    qint64 maxBodyBytes = 0;
+    // The default is far above any answer of the services we read (a few
+    // hundred KB at most) and keeps a hostile one from being parsed on the
+    // interface thread; 0 means no limit. Streamed downloads have none.
+    static constexpr qint64 kLimiteCuerpoPorDefecto = 8 * 1024 * 1024;
+    qint64 maxBodyBytes = kLimiteCuerpoPorDefecto;
 };
 
 enum class HttpError {

@@ -588,7 +588,14 @@ QCoro::Task<QString> VextoSourceService::downloadTv(QUrl address, bool protegida
 {
     auto pedirHeaders = headersFor(address, kAcceptFuente);
     const HttpHeaders headers = co_await std::move(pedirHeaders);
-    auto descarga = Http::get(address, headers, limites().listas);
+    HttpRequest pedido;
+    pedido.url = address;
+    pedido.headers = headers;
+    pedido.timeoutMs = limites().listas;
+    // Big providers' playlists run to tens of megabytes; they are read on a
+    // worker thread.
+    pedido.maxBodyBytes = 128 * 1024 * 1024;
+    auto descarga = Http::send(std::move(pedido));
     const HttpResponse r = co_await std::move(descarga);
     if (r.error != HttpError::None)
         co_return QString();
