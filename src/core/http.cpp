@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QThread>
+#include <QNetworkProxyFactory>
 #include <QTimer>
 
 #include <coroutine>
@@ -151,6 +152,9 @@ QNetworkAccessManager &Http::manager()
         // Redirects: same scheme or safer only; the per-request attribute
         // repeats it so that no caller can loosen it by accident.
         nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // The desktop's proxy settings (http_proxy, https_proxy, no_proxy on
+        // Linux; the system's on Windows and macOS) for every request.
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
         g_manager = nam;
     }
     return *g_manager;

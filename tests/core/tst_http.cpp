@@ -100,6 +100,7 @@ private Q_SLOTS:
     void redirects_data();
     void redirects();
     void tlsErrorIsNeverIgnored();
+    void systemProxyIsUsed();
 
 private:
     QTemporaryDir m_dir;
@@ -510,3 +511,31 @@ void TstHttp::tlsErrorIsNeverIgnored()
 
 QTEST_GUILESS_MAIN(TstHttp)
 #include "tst_http.moc"
+
+// The proxy the system names (http_proxy here, as on a Linux desktop) carries
+// the request, addressed by its whole URL; no_proxy hosts go direct.
+void TstHttp::systemProxyIsUsed()
+{
+    QTcpServer proxy;
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    QByteArray pedido;
+    connect(&proxy, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *s = proxy.nextPendingConnection();
+        connect(s, &QTcpSocket::readyRead, s, [s, &pedido] {
+            pedido += s->readAll();
+            if (pedido.contains("\r\n\r\n"))
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+        });
+    });
+    const QByteArray antes = qgetenv("http_proxy"), antesNo = qgetenv("no_proxy");
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.serverPort()));
+    qputenv("no_proxy", "direct.invalid");
+    const HttpResponse r = QCoro::waitFor(Http::get(QUrl(QStringLiteral("http://vexto-proxy-check.invalid/ruta?x=1")), {}, 5000));
+    const HttpResponse directo = QCoro::waitFor(Http::get(QUrl(QStringLiteral("http://direct.invalid/")), {}, 5000));
+    qputenv("http_proxy", antes);
+    qputenv("no_proxy", antesNo);
+    QCOMPARE(r.error, HttpError::None);
+    QCOMPARE(r.body, QByteArray("ok"));
+    QVERIFY2(pedido.startsWith("GET http://vexto-proxy-check.invalid/ruta?x=1 HTTP/1.1\r\n"), pedido.constData());
+    QCOMPARE(directo.error, HttpError::Network);
+}
