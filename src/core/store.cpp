@@ -322,6 +322,37 @@ void KeyValueStore::remove(const QString &key)
     m_cache.remove(key);
 }
 
+void KeyValueStore::batch(const std::function<void()> &writes)
+{
+    if (m_batchDepth > 0) {
+        writes();
+        return;
+    }
+    ensureOpen();
+    if (m_backend->connection.isEmpty() && !m_backend->open(m_cache))
+        throw StoreError("key-value store is not available: " + m_backend->lastFailure.toStdString());
+    QSqlDatabase d = m_backend->db();
+    if (!d.transaction())
+        throw StoreError("cannot start a write to the key-value store: " + describe(d.lastError()).toStdString());
+    const QHash<QString, Value> before = m_cache;
+    ++m_batchDepth;
+    try {
+        writes();
+    } catch (...) {
+        --m_batchDepth;
+        d.rollback();
+        m_cache = before;
+        throw;
+    }
+    --m_batchDepth;
+    if (!d.commit()) {
+        const QString why = describe(d.lastError());
+        d.rollback();
+        m_cache = before;
+        throw StoreError("cannot write to the key-value store: " + why.toStdString());
+    }
+}
+
 void KeyValueStore::reload()
 {
     ensureOpen();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -58,6 +59,13 @@ public:
     // Removing an absent key is not an error.
     void remove(const QString &key);
 
+    // Runs writes (set/remove calls) as one transaction: either all of them
+    // reach the file or none does, so a value spread over several keys never
+    // reads half old, half new after a crash. When one throws, the in-memory
+    // copy is put back and the error goes on. Calls nest: an inner batch joins
+    // the outer one.
+    void batch(const std::function<void()> &writes);
+
     void reload();
 
     KeyValueStore(const KeyValueStore &) = delete;
@@ -74,6 +82,7 @@ private:
     struct Backend;
     mutable std::unique_ptr<Backend> m_backend;
     mutable QHash<QString, Value> m_cache;
+    int m_batchDepth = 0;
 };
 
 } // namespace vexto

@@ -119,11 +119,13 @@ QCoro::Task<> HistorialProgresoService::cargar(std::optional<QString> perfilId)
     Q_EMIT estado().cambiado();
 
     if (migrar) {
-        if (progreso && !progreso->isEmpty())
-            store.setString(claveProgreso(idDatos), *progreso);
-        if (registros && !registros->isEmpty())
-            store.setString(claveRegistros(idDatos), *registros);
-        store.setBool(kClaveMigrado, true);
+        store.batch([&] {
+            if (progreso && !progreso->isEmpty())
+                store.setString(claveProgreso(idDatos), *progreso);
+            if (registros && !registros->isEmpty())
+                store.setString(claveRegistros(idDatos), *registros);
+            store.setBool(kClaveMigrado, true);
+        });
     }
     co_return;
 }
@@ -193,8 +195,10 @@ QCoro::Task<> HistorialProgresoService::eliminarDatosPerfil(QString perfilId)
 {
     const QString idDatos = idDatosPerfil(perfilId);
     auto &store = KeyValueStore::instance();
-    store.remove(claveProgreso(idDatos));
-    store.remove(claveRegistros(idDatos));
+    store.batch([&] {
+        store.remove(claveProgreso(idDatos));
+        store.remove(claveRegistros(idDatos));
+    });
     co_return;
 }
 
@@ -230,8 +234,10 @@ void HistorialProgresoService::persistirTodo()
 {
     const QString idDatos = idDatosEscritura();
     auto &store = KeyValueStore::instance();
-    store.setString(claveProgreso(idDatos), json::dump(progresoComoJson(estado().m_progreso)));
-    store.setString(claveRegistros(idDatos), json::dump(registrosComoJson(estado().m_registros)));
+    store.batch([&] {
+        store.setString(claveProgreso(idDatos), json::dump(progresoComoJson(estado().m_progreso)));
+        store.setString(claveRegistros(idDatos), json::dump(registrosComoJson(estado().m_registros)));
+    });
 }
 
 void HistorialProgresoService::persistirMetadatos()

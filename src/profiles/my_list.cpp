@@ -84,9 +84,11 @@ QCoro::Task<> MiListaService::cargar(std::optional<QString> perfilId)
     Q_EMIT estado().cambiado();
 
     if (migrar) {
-        if (texto && !texto->isEmpty())
-            store.setString(claveLista(idDatos), *texto);
-        store.setBool(kClaveMigrada, true);
+        store.batch([&] {
+            if (texto && !texto->isEmpty())
+                store.setString(claveLista(idDatos), *texto);
+            store.setBool(kClaveMigrada, true);
+        });
     }
     co_return;
 }

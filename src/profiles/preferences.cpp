@@ -86,8 +86,10 @@ QCoro::Task<> PreferenciasVextoService::cargar(std::optional<QString> perfilId)
         guardado = store.getString(kClaveIdiomaAplicacion);
     const QString idioma = normalizarIdioma(guardado.value_or(QStringLiteral("en")));
 
-    store.setString(claveIdioma(idDatos), idioma);
-    store.setString(kClaveIdiomaUltimo, idioma);
+    store.batch([&] {
+        store.setString(claveIdioma(idDatos), idioma);
+        store.setString(kClaveIdiomaUltimo, idioma);
+    });
     aplicarIdioma(idioma);
     co_return;
 }
@@ -98,9 +100,11 @@ QCoro::Task<> PreferenciasVextoService::guardarIdioma(QString codigo)
     // The screen switches language before anything is written.
     aplicarIdioma(idioma);
     auto &store = KeyValueStore::instance();
-    store.setString(claveIdioma(idDatosPerfil()), idioma);
-    store.setString(kClaveIdiomaUltimo, idioma);
-    store.setString(kClaveIdiomaAplicacion, idioma);
+    store.batch([&] {
+        store.setString(claveIdioma(idDatosPerfil()), idioma);
+        store.setString(kClaveIdiomaUltimo, idioma);
+        store.setString(kClaveIdiomaAplicacion, idioma);
+    });
     co_return;
 }
 

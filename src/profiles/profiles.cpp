@@ -292,11 +292,13 @@ void PerfilVextoService::persistir()
     Json lista = Json::array();
     for (const VextoProfile &p : estado().m_perfiles)
         lista.push_back(p.toJson());
-    store.setString(kClavePerfiles, json::dump(lista));
-    if (estado().m_activoId)
-        store.setString(kClavePerfilActivo, *estado().m_activoId);
-    else
-        store.remove(kClavePerfilActivo);
+    store.batch([&] {
+        store.setString(kClavePerfiles, json::dump(lista));
+        if (estado().m_activoId)
+            store.setString(kClavePerfilActivo, *estado().m_activoId);
+        else
+            store.remove(kClavePerfilActivo);
+    });
 }
 
 void PerfilVextoService::notificarCambioPerfilVexto() { estado().incrementarRevision(); }

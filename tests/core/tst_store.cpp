@@ -173,6 +173,35 @@ private Q_SLOTS:
         QVERIFY(KeyValueStore::instance().contains(QStringLiteral("vexto_historial_migrado_perfil_v2")));
     }
 
+    void batchIsAllOrNothing()
+    {
+        auto &store = KeyValueStore::instance();
+        const QString a = QStringLiteral("vexto_perfiles_v1"), b = QStringLiteral("vexto_perfil_activo_v1");
+        store.setString(a, QStringLiteral("old"));
+        store.setString(b, QStringLiteral("old"));
+
+        // A failure half-way leaves neither the file nor the memory copy changed.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.batch([&] {
+            store.setString(a, QStringLiteral("new"));
+            store.remove(b);
+            throw std::runtime_error("interrupted");
+        }));
+        QCOMPARE(store.getString(a), std::optional<QString>(QStringLiteral("old")));
+        QCOMPARE(store.getString(b), std::optional<QString>(QStringLiteral("old")));
+        KeyValueStore::openAt(dbPath());
+        QCOMPARE(store.getString(a), std::optional<QString>(QStringLiteral("old")));
+        QCOMPARE(store.getString(b), std::optional<QString>(QStringLiteral("old")));
+
+        // A nested batch joins the outer one; both keys land together.
+        store.batch([&] {
+            store.setString(a, QStringLiteral("new"));
+            store.batch([&] { store.setInt(b, 7); });
+        });
+        KeyValueStore::openAt(dbPath());
+        QCOMPARE(store.getString(a), std::optional<QString>(QStringLiteral("new")));
+        QCOMPARE(store.getInt(b), std::optional<qint64>(7));
+    }
+
     void reloadSeesWritesOfAnotherProcess()
     {
         auto &store = KeyValueStore::instance();

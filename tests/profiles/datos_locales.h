@@ -26,18 +26,24 @@
 
 namespace vexto::pruebas {
 
+// Every local-data service back at its start-up state.
+inline void reiniciarServicios()
+{
+    PerfilVextoService::reiniciarParaPruebas();
+    HistorialProgresoService::reiniciarParaPruebas();
+    MiListaService::reiniciarParaPruebas();
+    PreferenciasVextoService::reiniciarParaPruebas();
+    PreferenciasReproduccionPerfilService::reiniciarParaPruebas();
+    AlertaVexto::instance()->ocultar();
+}
+
 class AlmacenTemporal
 {
 public:
     AlmacenTemporal()
     {
         KeyValueStore::openAt(ruta());
-        PerfilVextoService::reiniciarParaPruebas();
-        HistorialProgresoService::reiniciarParaPruebas();
-        MiListaService::reiniciarParaPruebas();
-        PreferenciasVextoService::reiniciarParaPruebas();
-        PreferenciasReproduccionPerfilService::reiniciarParaPruebas();
-        AlertaVexto::instance()->ocultar();
+        reiniciarServicios();
     }
 
     QString ruta() const { return m_dir.filePath(QStringLiteral("vexto-store.sqlite3")); }
