@@ -5,6 +5,9 @@
 //                                        (something always animates, so a
 //                                        long gap is a blocked interface thread)
 //   dead_services_max_frame_gap_<mode>_ms  the same for one way of failing
+//   dead_services_max_ui_stall_<mode>_ms longest lateness of a 5 ms timer on the
+//                                        interface thread: time it spent on one
+//                                        piece of work, drawing not included
 // The bar: no frame gap above 100 ms. Needs a display (scripts/bench runs it under Xvfb).
 
 #include "recorrido_caido.h"
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickStyle>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -95,6 +99,17 @@ int main(int argc, char *argv[])
                 peor = std::max(peor, ahora - anterior);
             anterior = ahora;
         });
+        // The interface thread's own stalls: a timer that should fire every 5 ms.
+        qint64 ultimoTic = -1, peorTic = 0;
+        QTimer tic;
+        tic.setTimerType(Qt::PreciseTimer);
+        tic.setInterval(5);
+        QObject::connect(&tic, &QTimer::timeout, [&] {
+            const qint64 ahora = reloj.elapsed();
+            if (ultimoTic >= 0)
+                peorTic = std::max(peorTic, ahora - ultimoTic - 5);
+            ultimoTic = ahora;
+        });
         RecorridoCaido recorrido(vista);
         recorrido.setMediaBase(doble.mediaBase());
         if (!recorrido.abrir(&error)) {
@@ -107,12 +122,14 @@ int main(int argc, char *argv[])
         reloj.start();
         anterior = -1;
         peor = 0;
+        tic.start();
         if (!QTest::qWaitFor([&] { return recorrido.ocupadas().isEmpty(); }, 120000)) {
             std::fprintf(stderr, "bench_dead_services: %s: still waiting on %s\n", m.nombre,
                          qPrintable(recorrido.ocupadas().join(QStringLiteral(", "))));
             return 1;
         }
         QTest::qWait(500);
+        tic.stop();
         recorrido.cerrar();
         QTest::qWait(300);
         QObject::disconnect(conexion);
@@ -120,6 +137,7 @@ int main(int argc, char *argv[])
         QByteArray nombre(m.nombre);
         nombre.replace('-', '_');
         std::printf("dead_services_max_frame_gap_%s_ms %lld ms\n", nombre.constData(), peor);
+        std::printf("dead_services_max_ui_stall_%s_ms %lld ms\n", nombre.constData(), peorTic);
         peorTotal = std::max(peorTotal, peor);
     }
     doble.knobs().reset();
