@@ -295,8 +295,6 @@ FocusScope {
                         radius: Theme.radiusSmall
                         color: Theme.card
                         clip: true
-                        border.width: similares.resaltada(ListView.isCurrentItem) ? 3 : 0
-                        border.color: Theme.accent
                         ImagenRemota {
                             id: poster
                             anchors.fill: parent
@@ -304,6 +302,15 @@ FocusScope {
                             visible: !fallo
                         }
                         VextoIcon { anchors.centerIn: parent; visible: poster.fallo; name: "film"; size: 40; color: Theme.textMuted }
+                        // Over the poster: the keyboard's current title.
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: "transparent"
+                            border.width: 3
+                            border.color: Theme.accent
+                            visible: similares.resaltada(parent.ListView.isCurrentItem)
+                        }
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
@@ -385,6 +392,9 @@ FocusScope {
                             texto: "Desde el principio"
                             primario: false
                             KeyNavigation.right: continuarViendo
+                            // Tab goes round the two buttons only.
+                            KeyNavigation.tab: continuarViendo
+                            KeyNavigation.backtab: continuarViendo
                             onClicked: estado.responderReanudar(true)
                         }
                         VextoButton {
@@ -394,6 +404,8 @@ FocusScope {
                             primario: true
                             focus: true
                             KeyNavigation.left: desdeElPrincipio
+                            KeyNavigation.tab: desdeElPrincipio
+                            KeyNavigation.backtab: desdeElPrincipio
                             onClicked: estado.responderReanudar(false)
                         }
                     }

@@ -478,7 +478,7 @@ FocusScope {
                             width: parent.width
                             height: 120
                             radius: Theme.radius
-                            color: areaEpisodio.containsMouse ? Theme.cardRaised : Theme.card
+                            color: areaEpisodio.containsMouse || (activeFocus && Navegacion.teclado) ? Theme.cardRaised : Theme.card
                             border.width: elegido ? 2 : 1
                             border.color: elegido ? Theme.accent : Theme.border
 
@@ -582,8 +582,6 @@ FocusScope {
                         radius: Theme.radiusSmall
                         color: Theme.card
                         clip: true
-                        border.width: similares.resaltada(ListView.isCurrentItem) ? 3 : 0
-                        border.color: Theme.accent
                         ImagenRemota {
                             id: poster
                             anchors.fill: parent
@@ -591,6 +589,15 @@ FocusScope {
                             visible: !fallo
                         }
                         VextoIcon { anchors.centerIn: parent; visible: poster.fallo; name: "tv"; size: 40; color: Theme.textMuted }
+                        // Over the poster: the keyboard's current title.
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: "transparent"
+                            border.width: 3
+                            border.color: Theme.accent
+                            visible: similares.resaltada(parent.ListView.isCurrentItem)
+                        }
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
@@ -673,6 +680,9 @@ FocusScope {
                             texto: "Desde el principio"
                             primario: false
                             KeyNavigation.right: continuarViendo
+                            // Tab goes round the two buttons only.
+                            KeyNavigation.tab: continuarViendo
+                            KeyNavigation.backtab: continuarViendo
                             onClicked: estado.responderReanudar(true)
                         }
                         VextoButton {
@@ -682,6 +692,8 @@ FocusScope {
                             primario: true
                             focus: true
                             KeyNavigation.left: desdeElPrincipio
+                            KeyNavigation.tab: desdeElPrincipio
+                            KeyNavigation.backtab: desdeElPrincipio
                             onClicked: estado.responderReanudar(false)
                         }
                     }

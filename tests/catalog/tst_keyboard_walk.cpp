@@ -1,11 +1,13 @@
 // The signed-in shell against the service double, walked by keys alone: from
 // the sidebar into the hero and the rows, a movie opened with Enter and
-// closed with Escape (the focus back on its card), a series' seasons and
-// episodes, and an episode played by Enter as a click plays it.
+// closed with Escape (the focus back on its card), the resume question
+// holding the keyboard, a series' seasons and episodes, and an episode played
+// by Enter as a click plays it.
 
 #include "recorrido_caido.h"
 
 #include "arranque.h"
+#include "history.h"
 #include "image_cache.h"
 #include "language.h"
 #include "secrets.h"
@@ -191,13 +193,34 @@ private Q_SLOTS:
         const bool enLista = estadoDetalle->property("enMiLista").toBool();
         tecla(Qt::Key_Space);
         QTRY_COMPARE(estadoDetalle->property("enMiLista").toBool(), !enLista);
-        // Enter on the play button asks for the streams as a click does.
+        // Enter on the play button: a movie seen for a minute asks first, and
+        // the question keeps the keyboard until it is answered or dismissed.
         tecla(Qt::Key_Up);
         QCOMPARE(nombreFoco(), QStringLiteral("botonReproducir"));
-        QSignalSpy reproducir(estadoDetalle, SIGNAL(abrirReproductor(QVariantMap)));
+        const qint64 id = estadoDetalle->property("pelicula").toMap().value(QStringLiteral("id")).toLongLong();
+        esperar(HistorialProgresoService::guardar(id, 60000));
         tecla(Qt::Key_Enter);
+        QTRY_COMPARE(nombreFoco(), QStringLiteral("continuarViendo"));
+        for (Qt::Key k : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down})
+            tecla(k);
+        QCOMPARE(nombreFoco(), QStringLiteral("desdeElPrincipio"));
+        for (int i = 0; i < 3; ++i) {
+            tecla(Qt::Key_Tab);
+            QVERIFY2(dentroDe(foco(), "dialogoReanudar"), qPrintable(nombreFoco()));
+        }
+        tecla(Qt::Key_Escape);
+        QCOMPARE(estadoDetalle->property("preguntaReanudar").toString(), QString());
+        QCOMPARE(profundidad(), 2);
+        QCOMPARE(nombreFoco(), QStringLiteral("botonReproducir"));
+        // Answered by keys, the streams are asked for as a click does.
+        QSignalSpy reproducir(estadoDetalle, SIGNAL(abrirReproductor(QVariantMap)));
+        tecla(Qt::Key_Return);
+        QTRY_COMPARE(nombreFoco(), QStringLiteral("continuarViendo"));
+        tecla(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(reproducir.count() == 1 || !estadoDetalle->property("cargandoFuentes").toBool(), 20000);
         QCOMPARE(reproducir.count(), 1);
+        QCOMPARE(reproducir.first().first().toMap().value(QStringLiteral("posicionInicialMs")).toLongLong(), 60000);
+        QCOMPARE(nombreFoco(), QStringLiteral("botonReproducir"));
 
         // Escape closes the page: the same card of the same row has the focus again.
         tecla(Qt::Key_Escape);
