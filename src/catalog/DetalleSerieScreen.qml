@@ -164,6 +164,12 @@ FocusScope {
                 continuarViendo.forceActiveFocus()
             else if (estado.preguntaReanudar === "" && dialogoReanudar.activeFocus)
                 pagina.enfocarInicial()
+            // The error view's retry button takes the keyboard, and gives it
+            // back once the page has loaded.
+            else if (pagina.activeFocus && estado.error && !estado.cargando && !botonReintentar.activeFocus)
+                botonReintentar.forceActiveFocus()
+            else if (botonReintentar.activeFocus && !estado.error)
+                botonMiLista.forceActiveFocus()
         }
     }
 
