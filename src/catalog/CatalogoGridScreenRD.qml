@@ -63,6 +63,14 @@ FocusScope {
     function recuperarFoco() {
         const foco = focoAlVolver
         focoAlVolver = null
+        // Only when the stack left the focus on a container of this screen:
+        // a sidebar entry chosen meanwhile has already placed it.
+        const actual = root.Window.activeFocusItem
+        let enContenedor = !actual
+        for (let i = root; i && !enContenedor; i = i.parent)
+            enContenedor = i === actual
+        if (!enContenedor || !root.visible)
+            return
         if (focoEnCatalogo) {
             const pagina = paginaMostrada()
             if (pagina && pagina.entrar(false))

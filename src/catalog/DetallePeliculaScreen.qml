@@ -117,6 +117,8 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
+        // The pointer takes over from the keyboard's glide.
+        onMovementStarted: deslizar.stop()
 
         Column {
             id: columna

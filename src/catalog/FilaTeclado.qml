@@ -68,6 +68,8 @@ ListView {
 
     // The current card holds the focus inside the list.
     onCurrentItemChanged: if (currentItem) currentItem.focus = true
+    // The pointer takes over.
+    onMovementStarted: deslizar.stop()
     onActiveFocusChanged: {
         if (activeFocus && count > 0 && !enVista(currentItem)) {
             const i = primeraEnVista()

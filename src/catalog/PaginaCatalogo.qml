@@ -133,6 +133,8 @@ FocusScope {
             contentY = y
             mostrar.start()
         }
+        // The pointer takes over.
+        onMovementStarted: mostrar.stop()
         onProgresoMostrarChanged: {
             if (mostrar.running)
                 contentY = mostrarDesde + (destinoMostrar() - mostrarDesde) * progresoMostrar

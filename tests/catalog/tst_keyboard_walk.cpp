@@ -296,6 +296,25 @@ private Q_SLOTS:
         QTRY_COMPARE(profundidad(), 1);
         QTRY_COMPARE(foco()->property("titulo").toString(), titulo);
     }
+
+    // A sidebar entry chosen while a detail page is open closes it; the
+    // keyboard then goes to the entry's content, not back to the card.
+    void sidebarEntryOverADetailPage()
+    {
+        QVERIFY(buscarTarjeta(false));
+        tecla(Qt::Key_Return);
+        QCOMPARE(profundidad(), 2);
+        QTRY_COMPARE(nombreFoco(), QStringLiteral("botonReproducir"));
+        tecla(Qt::Key_Left);
+        QCOMPARE(nombreFoco(), QStringLiteral("nav-HOME"));
+        for (int i = 0; i < 6; ++i)
+            tecla(Qt::Key_Down);
+        QCOMPARE(nombreFoco(), QStringLiteral("nav-PROFILE"));
+        tecla(Qt::Key_Return);
+        QTRY_COMPARE(profundidad(), 1);
+        QTest::qWait(100);
+        QVERIFY2(dentroDe(foco(), "tabProfile"), qPrintable(nombreFoco()));
+    }
 };
 
 QTEST_MAIN(KeyboardWalkTest)
