@@ -104,16 +104,16 @@ FocusScope {
                     }
                 }
 
-                VextoNavTile { etiqueta: "HOME"; icon: "house"; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus) }
-                VextoNavTile { etiqueta: "MOVIES"; icon: "film"; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus) }
-                VextoNavTile { etiqueta: "SERIES"; icon: "collection"; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus) }
-                VextoNavTile { etiqueta: "MY LIST"; icon: "bookmark"; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus) }
+                VextoNavTile { etiqueta: "HOME"; icon: "house"; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus && Navegacion.teclado) }
+                VextoNavTile { etiqueta: "MOVIES"; icon: "film"; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus && Navegacion.teclado) }
+                VextoNavTile { etiqueta: "SERIES"; icon: "collection"; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus && Navegacion.teclado) }
+                VextoNavTile { etiqueta: "MY LIST"; icon: "bookmark"; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus && Navegacion.teclado) }
                 Rectangle { Layout.fillWidth: true; Layout.topMargin: 8; Layout.bottomMargin: 8; height: 1; color: "#1E2228" }
-                VextoNavTile { etiqueta: "LIVE TV"; icon: "tv"; pestana: 1; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus) }
-                VextoNavTile { etiqueta: "SEARCH"; icon: "search"; pestana: 2; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus) }
+                VextoNavTile { etiqueta: "LIVE TV"; icon: "tv"; pestana: 1; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus && Navegacion.teclado) }
+                VextoNavTile { etiqueta: "SEARCH"; icon: "search"; pestana: 2; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus && Navegacion.teclado) }
                 Item { Layout.fillHeight: true }
                 Rectangle { Layout.fillWidth: true; Layout.bottomMargin: 8; height: 1; color: "#1E2228" }
-                VextoNavTile { etiqueta: "PROFILE"; icon: "person"; pestana: 3; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus) }
+                VextoNavTile { etiqueta: "PROFILE"; icon: "person"; pestana: 3; colapsado: root.colapsado; seleccionada: estado.selectedLabel === etiqueta; onActivada: root.activar(etiqueta, pestana, activeFocus && Navegacion.teclado) }
             }
         }
     }
