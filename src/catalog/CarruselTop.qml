@@ -5,7 +5,7 @@ import Vexto.Catalog
 // A top-10 carousel: pages a fifth-ish of the width wide; each item shows its
 // rank behind a square picture and shrinks slightly with its distance from
 // the current page. Items: [{registro, rango, imagen, margenImagen}]; a click
-// comes out as `abrir(item)`.
+// or Enter comes out as `abrir(item)`.
 FilaHorizontal {
     id: carrusel
     tipo: "top10"
@@ -16,18 +16,18 @@ FilaHorizontal {
     spacing: 0
     snapMode: ListView.SnapToItem
 
-    signal abrir(var datos)
-
     delegate: Item {
         id: itemTop
+        objectName: "itemTop"
         required property var modelData
         required property int index
         width: carrusel.anchoItem
         height: carrusel.height
 
+        readonly property bool resaltado: carrusel.resaltada(ListView.isCurrentItem)
         Item {
             anchors.fill: parent
-            scale: 1 - 0.035 * Math.min(1, Math.abs(itemTop.index - carrusel.posicionPagina))
+            scale: itemTop.resaltado ? 1.04 : 1 - 0.035 * Math.min(1, Math.abs(itemTop.index - carrusel.posicionPagina))
 
             Rectangle {
                 id: cuadro
@@ -54,9 +54,9 @@ FilaHorizontal {
                     anchors.fill: parent
                     radius: cuadro.radius
                     color: "transparent"
-                    border.width: 2
+                    border.width: itemTop.resaltado ? 3 : 2
                     border.color: Theme.accent
-                    visible: zona.containsMouse
+                    visible: zona.containsMouse || itemTop.resaltado
                 }
             }
             // In front of the picture's left edge, so the whole rank shows.

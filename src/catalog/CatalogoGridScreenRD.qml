@@ -7,7 +7,10 @@ import Vexto.Catalog
 // PaginaCatalogo over the state's list model of that page; My List is
 // PaginaMiLista. This file holds the whole-screen states and opens the
 // detail pages.
-Item {
+//
+// Keyboard: entrar() gives the focus to the page shown; a detail page closed
+// hands it back to where it was when the page opened.
+FocusScope {
     id: root
     objectName: "tabCatalogo"
 
@@ -20,6 +23,20 @@ Item {
 
     function mostrarInicio() { estado.mostrarInicio() }
     function mostrarSeccion(nombre) { estado.mostrarSeccion(nombre) }
+
+    function paginaMostrada() {
+        return root.seccion === "PELÍCULAS" ? paginaPeliculas.item
+             : root.seccion === "SERIES" ? paginaSeries.item
+             : root.seccion === "MI LISTA" ? paginaMiLista.item : paginaInicio.item
+    }
+    function entrar(desdeElInicio) {
+        if (errorConexion.visible && errorConexion.boton.visible) {
+            errorConexion.boton.forceActiveFocus(Qt.TabFocusReason)
+            return true
+        }
+        const pagina = paginaMostrada()
+        return !!pagina && pagina.entrar(desdeElInicio === true)
+    }
 
     function abrir(datos, reproducirDirecto) {
         if (!datos || !datos.registro)
@@ -38,6 +55,30 @@ Item {
 
     property var pilaDetalle: null
     property int profundidadDetalle: 0
+    // Where the keyboard was when the detail page opened, and whether that
+    // was in this screen (a card: the page's rows still know which one).
+    property Item focoAlVolver: null
+    property bool focoEnCatalogo: false
+
+    function recuperarFoco() {
+        const foco = focoAlVolver
+        focoAlVolver = null
+        // Only when the stack left the focus on a container of this screen:
+        // a sidebar entry chosen meanwhile has already placed it.
+        const actual = root.Window.activeFocusItem
+        let enContenedor = !actual
+        for (let i = root; i && !enContenedor; i = i.parent)
+            enContenedor = i === actual
+        if (!enContenedor || !root.visible)
+            return
+        if (focoEnCatalogo) {
+            const pagina = paginaMostrada()
+            if (pagina && pagina.entrar(false))
+                return
+        }
+        if (foco)
+            foco.forceActiveFocus()
+    }
 
     function abrirPaginaDetalle(registro, esSerie, temporada, episodio, reproducirDirecto) {
         const pila = Navegacion.vextoContentNavigatorKey
@@ -45,6 +86,11 @@ Item {
             console.warn("[VEXTO CATALOGO] sin navegador de contenido para el detalle")
             return
         }
+        const foco = root.Window.activeFocusItem
+        let enCatalogo = false
+        for (let i = foco; i; i = i.parent)
+            if (i === root)
+                enCatalogo = true
         const pagina = esSerie
             ? pila.push("qrc:/qt/qml/Vexto/Catalog/DetalleSerieScreen.qml", {
                 serie: registro,
@@ -60,6 +106,8 @@ Item {
             return
         pilaDetalle = pila
         profundidadDetalle = pila.depth
+        focoAlVolver = foco
+        focoEnCatalogo = enCatalogo
     }
 
     // The detail page is closed by its own back button, by the back gesture or
@@ -71,6 +119,8 @@ Item {
             if (root.pilaDetalle.depth < root.profundidadDetalle) {
                 root.profundidadDetalle = 0
                 estado.detalleCerrado()
+                // Once the stack has handed the focus to the page below.
+                Qt.callLater(root.recuperarFoco)
             }
         }
     }
@@ -93,6 +143,7 @@ Item {
         visible: !estado.cargandoPeliculas
 
         VextoEmptyState {
+            id: errorConexion
             objectName: "errorConexion"
             anchors.fill: parent
             visible: estado.errorPeliculas && !estado.cargandoPeliculas
@@ -122,6 +173,7 @@ Item {
             }
         }
         Loader {
+            id: paginaPeliculas
             anchors.fill: parent
             active: root.paginasVisibles && root.seccion === "PELÍCULAS"
             sourceComponent: PaginaCatalogo {
@@ -133,6 +185,7 @@ Item {
             }
         }
         Loader {
+            id: paginaSeries
             anchors.fill: parent
             active: root.paginasVisibles && root.seccion === "SERIES"
             sourceComponent: PaginaCatalogo {
@@ -146,6 +199,7 @@ Item {
             }
         }
         Loader {
+            id: paginaMiLista
             anchors.fill: parent
             active: root.paginasVisibles && root.seccion === "MI LISTA"
             sourceComponent: PaginaMiLista {

@@ -12,6 +12,8 @@ Item {
     // The poster's size; the cell itself may be larger (the grid's gaps).
     property real anchoPoster: width
     property real altoPoster: height
+    // The keyboard's current cell: ringed.
+    property bool resaltada: false
 
     signal activada()
 
@@ -45,9 +47,9 @@ Item {
             anchors.fill: parent
             radius: marco.radius
             color: "transparent"
-            border.width: 2
+            border.width: celda.resaltada ? 3 : 2
             border.color: Theme.accent
-            visible: zona.containsMouse
+            visible: zona.containsMouse || celda.resaltada
         }
     }
     MouseArea {

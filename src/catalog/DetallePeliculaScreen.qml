@@ -9,6 +9,10 @@ import Vexto.Catalog
 // button, title, rating, My List, synopsis, cast and similar titles. All
 // behaviour lives in DetallePeliculaScreenState; this file lays it out and
 // pushes the player when the state asks for it.
+//
+// Keyboard: the play button has the focus first; Up and Down move between
+// play, My List and the similar titles, Left and Right along those, Enter,
+// Return or Space presses. The resume question keeps the keyboard while open.
 FocusScope {
     id: pagina
     objectName: "detallePeliculaScreen"
@@ -36,6 +40,12 @@ FocusScope {
             Qt.callLater(() => estado.verificarYReproducir(true))
     }
 
+    function abrirSimilar(datos) {
+        const pila = pagina.StackView.view
+        if (pila)
+            pila.replace(pagina, "qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml", { pelicula: datos.registro })
+    }
+
     function volver() {
         if (StackView.view)
             StackView.view.pop()
@@ -55,6 +65,48 @@ FocusScope {
             volver()
     }
 
+    // ---- keyboard ------------------------------------------------------------------------
+
+    // The page glides to show the focused element whole.
+    function mostrar(item) {
+        if (!item || !item.activeFocus)
+            return
+        const y = item.mapToItem(columna, 0, 0).y
+        const arriba = y - 24
+        const abajo = y + item.height + 24
+        let destino = desplazable.contentY
+        if (arriba < destino)
+            destino = Math.max(0, arriba)
+        else if (abajo > destino + desplazable.height)
+            destino = Math.min(abajo - desplazable.height, Math.max(0, desplazable.contentHeight - desplazable.height))
+        if (destino !== desplazable.contentY) {
+            deslizar.to = destino
+            deslizar.restart()
+        }
+    }
+    NumberAnimation { id: deslizar; target: desplazable; property: "contentY"; duration: 200; easing.type: Easing.OutCubic }
+
+    // The page itself holds the focus only when what had it went away: the
+    // arrows start again from the play button.
+    Connections {
+        target: pagina.Window
+        function onActiveFocusItemChanged() {
+            if (pagina.Window.activeFocusItem === pagina)
+                Qt.callLater(() => { if (pagina.Window.activeFocusItem === pagina) botonReproducir.forceActiveFocus() })
+        }
+    }
+
+    // The resume question takes the keyboard while it is open, and gives it back.
+    Connections {
+        target: estado
+        function onCambiado() {
+            if (estado.preguntaReanudar !== "" && !dialogoReanudar.activeFocus)
+                continuarViendo.forceActiveFocus()
+            else if (estado.preguntaReanudar === "" && dialogoReanudar.activeFocus)
+                botonReproducir.forceActiveFocus()
+        }
+    }
+
     Rectangle { anchors.fill: parent; color: Theme.page }
 
     Flickable {
@@ -65,6 +117,8 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
+        // The pointer takes over from the keyboard's glide.
+        onMovementStarted: deslizar.stop()
 
         Column {
             id: columna
@@ -106,6 +160,14 @@ FocusScope {
                 Rectangle {
                     id: botonReproducir
                     objectName: "botonReproducir"
+                    focus: true
+                    KeyNavigation.down: botonMiLista
+                    Keys.onReturnPressed: estado.verificarYReproducir(false)
+                    Keys.onEnterPressed: estado.verificarYReproducir(false)
+                    Keys.onSpacePressed: estado.verificarYReproducir(false)
+                    onActiveFocusChanged: pagina.mostrar(this)
+                    scale: activeFocus && Navegacion.teclado ? 1.08 : 1
+                    Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
                     width: 76
                     height: 76
                     radius: 38
@@ -121,6 +183,7 @@ FocusScope {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: estado.verificarYReproducir(false)
                     }
+                    VextoAnilloFoco {}
                 }
             }
 
@@ -151,7 +214,14 @@ FocusScope {
                 }
 
                 Rectangle {
+                    id: botonMiLista
                     objectName: "botonMiLista"
+                    KeyNavigation.up: botonReproducir
+                    KeyNavigation.down: similares.visible ? similares : null
+                    Keys.onReturnPressed: estado.alternarMiLista()
+                    Keys.onEnterPressed: estado.alternarMiLista()
+                    Keys.onSpacePressed: estado.alternarMiLista()
+                    onActiveFocusChanged: pagina.mostrar(this)
                     Layout.preferredWidth: filaLista.implicitWidth + 32
                     Layout.preferredHeight: 42
                     radius: 21
@@ -176,6 +246,7 @@ FocusScope {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: estado.alternarMiLista()
                     }
+                    VextoAnilloFoco {}
                 }
 
                 Text { texto: "SINOPSIS"; font.pixelSize: 15; font.bold: true; font.letterSpacing: 1.2; color: Theme.textDim }
@@ -207,15 +278,18 @@ FocusScope {
                     font.pixelSize: 14
                     color: Theme.textMuted
                 }
-                ListView {
+                FilaTeclado {
+                    id: similares
                     objectName: "similares"
                     visible: !estado.cargandoSimilares && estado.similares.length > 0
                     Layout.fillWidth: true
                     Layout.preferredHeight: 210
-                    orientation: ListView.Horizontal
                     spacing: 12
                     clip: true
                     model: estado.similares
+                    KeyNavigation.up: botonMiLista
+                    onActiveFocusChanged: pagina.mostrar(this)
+                    onAbrir: (datos) => pagina.abrirSimilar(datos)
                     delegate: Rectangle {
                         required property var modelData
                         width: 140
@@ -230,15 +304,19 @@ FocusScope {
                             visible: !fallo
                         }
                         VextoIcon { anchors.centerIn: parent; visible: poster.fallo; name: "film"; size: 40; color: Theme.textMuted }
+                        // Over the poster: the keyboard's current title.
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: "transparent"
+                            border.width: 3
+                            border.color: Theme.accent
+                            visible: similares.resaltada(parent.ListView.isCurrentItem)
+                        }
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: {
-                                const pila = pagina.StackView.view
-                                if (pila)
-                                    pila.replace(pagina, "qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml",
-                                                 { pelicula: modelData.registro })
-                            }
+                            onClicked: pagina.abrirSimilar(modelData)
                         }
                     }
                 }
@@ -271,47 +349,67 @@ FocusScope {
     }
 
     // The resume question.
-    Rectangle {
+    FocusScope {
+        id: dialogoReanudar
         objectName: "dialogoReanudar"
         anchors.fill: parent
         visible: estado.preguntaReanudar !== ""
-        color: Qt.rgba(0, 0, 0, 0.6)
-        MouseArea { anchors.fill: parent; onClicked: estado.descartarReanudar() }
+        // Modal: no key gets past it; Escape dismisses it.
+        Keys.onPressed: (evento) => {
+            evento.accepted = true
+            if (evento.key === Qt.Key_Escape || evento.key === Qt.Key_Back)
+                estado.descartarReanudar()
+        }
         Rectangle {
-            anchors.centerIn: parent
-            width: Math.min(460, parent.width - 48)
-            height: contenido.implicitHeight + 48
-            radius: Theme.radius
-            color: Theme.dialog
-            border.color: Theme.border
-            MouseArea { anchors.fill: parent }
-            ColumnLayout {
-                id: contenido
-                anchors.fill: parent
-                anchors.margins: 24
-                spacing: 16
-                Text { texto: "Continuar Reproducción"; font.pixelSize: 20; font.bold: true }
-                Text {
-                    Layout.fillWidth: true
-                    texto: estado.preguntaReanudar
-                    wrapMode: Text.WordWrap
-                    color: Theme.textDim
-                    font.pixelSize: 15
-                }
-                RowLayout {
-                    Layout.alignment: Qt.AlignRight
-                    spacing: 12
-                    VextoButton {
-                        objectName: "desdeElPrincipio"
-                        texto: "Desde el principio"
-                        primario: false
-                        onClicked: estado.responderReanudar(true)
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.6)
+            MouseArea { anchors.fill: parent; onClicked: estado.descartarReanudar() }
+            Rectangle {
+                anchors.centerIn: parent
+                width: Math.min(460, parent.width - 48)
+                height: contenido.implicitHeight + 48
+                radius: Theme.radius
+                color: Theme.dialog
+                border.color: Theme.border
+                MouseArea { anchors.fill: parent }
+                ColumnLayout {
+                    id: contenido
+                    anchors.fill: parent
+                    anchors.margins: 24
+                    spacing: 16
+                    Text { texto: "Continuar Reproducción"; font.pixelSize: 20; font.bold: true }
+                    Text {
+                        Layout.fillWidth: true
+                        texto: estado.preguntaReanudar
+                        wrapMode: Text.WordWrap
+                        color: Theme.textDim
+                        font.pixelSize: 15
                     }
-                    VextoButton {
-                        objectName: "continuarViendo"
-                        texto: "Continuar viendo"
-                        primario: true
-                        onClicked: estado.responderReanudar(false)
+                    RowLayout {
+                        Layout.alignment: Qt.AlignRight
+                        spacing: 12
+                        VextoButton {
+                            id: desdeElPrincipio
+                            objectName: "desdeElPrincipio"
+                            texto: "Desde el principio"
+                            primario: false
+                            KeyNavigation.right: continuarViendo
+                            // Tab goes round the two buttons only.
+                            KeyNavigation.tab: continuarViendo
+                            KeyNavigation.backtab: continuarViendo
+                            onClicked: estado.responderReanudar(true)
+                        }
+                        VextoButton {
+                            id: continuarViendo
+                            objectName: "continuarViendo"
+                            texto: "Continuar viendo"
+                            primario: true
+                            focus: true
+                            KeyNavigation.left: desdeElPrincipio
+                            KeyNavigation.tab: desdeElPrincipio
+                            KeyNavigation.backtab: desdeElPrincipio
+                            onClicked: estado.responderReanudar(false)
+                        }
                     }
                 }
             }

@@ -10,6 +10,12 @@ import Vexto.Catalog
 // season's episodes and similar series. All behaviour lives in
 // DetalleSerieScreenState; this file lays it out, pushes the player when the
 // state asks for it and reports back when the player closes.
+//
+// Keyboard: Up and Down move between My List, the season chips, each episode
+// and the similar series; Left and Right along the chips and the similar
+// series; Enter, Return or Space presses (a chip picks its season, an
+// episode plays as a click does). The resume question keeps the keyboard
+// while open.
 FocusScope {
     id: pagina
     objectName: "detalleSerieScreen"
@@ -31,6 +37,12 @@ FocusScope {
     Component.onCompleted: {
         estado.iniciar()
         forceActiveFocus()
+    }
+
+    function abrirSimilar(datos) {
+        const pila = pagina.StackView.view
+        if (pila)
+            pila.replace(pagina, "qrc:/qt/qml/Vexto/Catalog/DetalleSerieScreen.qml", { serie: datos.registro })
     }
 
     function volver() {
@@ -80,6 +92,87 @@ FocusScope {
             volver()
     }
 
+    // ---- keyboard ------------------------------------------------------------------------
+
+    // The page glides to show the focused element whole.
+    function mostrar(item) {
+        if (!item || !item.activeFocus)
+            return
+        const y = item.mapToItem(columna, 0, 0).y
+        const arriba = y - 24
+        const abajo = y + item.height + 24
+        let destino = desplazable.contentY
+        if (arriba < destino)
+            destino = Math.max(0, arriba)
+        else if (abajo > destino + desplazable.height)
+            destino = Math.min(abajo - desplazable.height, Math.max(0, desplazable.contentHeight - desplazable.height))
+        if (destino !== desplazable.contentY) {
+            deslizar.to = destino
+            deslizar.restart()
+        }
+    }
+    NumberAnimation { id: deslizar; target: desplazable; property: "contentY"; duration: 200; easing.type: Easing.OutCubic }
+
+    // Episode i (clamped); false when the season shows none.
+    function enfocarEpisodio(i) {
+        if (episodiosRepetidor.count === 0 || !columnaEpisodios.visible)
+            return false
+        episodiosRepetidor.itemAt(Math.max(0, Math.min(i, episodiosRepetidor.count - 1))).forceActiveFocus()
+        return true
+    }
+    function episodioElegido() {
+        for (let i = 0; i < estado.episodios.length; ++i)
+            if (estado.episodios[i].numero === estado.episodioSeleccionado)
+                return i
+        return 0
+    }
+    function enfocarTemporadas() {
+        if (chipsTemporadas.count === 0)
+            return false
+        chipsTemporadas.forceActiveFocus()
+        return true
+    }
+    function enfocarSimilares() {
+        if (!similares.visible)
+            return false
+        similares.forceActiveFocus()
+        return true
+    }
+    // Where the keyboard starts: the episode picked, else My List.
+    function enfocarInicial() {
+        if (estado.error)
+            botonReintentar.forceActiveFocus()
+        else if (!enfocarEpisodio(episodioElegido()))
+            botonMiLista.forceActiveFocus()
+    }
+
+    // The page itself holds the focus when what had it went away (a season's
+    // episodes replaced): the keyboard starts again from the episode picked.
+    Connections {
+        target: pagina.Window
+        function onActiveFocusItemChanged() {
+            if (pagina.Window.activeFocusItem === pagina)
+                Qt.callLater(() => { if (pagina.Window.activeFocusItem === pagina) pagina.enfocarInicial() })
+        }
+    }
+
+    // The resume question takes the keyboard while it is open, and gives it back.
+    Connections {
+        target: estado
+        function onCambiado() {
+            if (estado.preguntaReanudar !== "" && !dialogoReanudar.activeFocus)
+                continuarViendo.forceActiveFocus()
+            else if (estado.preguntaReanudar === "" && dialogoReanudar.activeFocus)
+                pagina.enfocarInicial()
+            // The error view's retry button takes the keyboard, and gives it
+            // back once the page has loaded.
+            else if (pagina.activeFocus && estado.error && !estado.cargando && !botonReintentar.activeFocus)
+                botonReintentar.forceActiveFocus()
+            else if (botonReintentar.activeFocus && !estado.error)
+                botonMiLista.forceActiveFocus()
+        }
+    }
+
     Rectangle { anchors.fill: parent; color: Theme.page }
 
     // ---- whole-page states -------------------------------------------------------------
@@ -111,6 +204,7 @@ FocusScope {
                 color: Theme.textDim
             }
             VextoButton {
+                id: botonReintentar
                 objectName: "reintentarSerie"
                 anchors.horizontalCenter: parent.horizontalCenter
                 texto: "REINTENTAR"
@@ -131,6 +225,8 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
+        // The pointer takes over from the keyboard's glide.
+        onMovementStarted: deslizar.stop()
 
         Column {
             id: columna
@@ -226,7 +322,14 @@ FocusScope {
                         color: Theme.textDim
                     }
                     Rectangle {
+                        id: botonMiLista
                         objectName: "botonMiLista"
+                        focus: true
+                        Keys.onDownPressed: (evento) => { evento.accepted = pagina.enfocarTemporadas() || pagina.enfocarEpisodio(0) || pagina.enfocarSimilares() }
+                        Keys.onReturnPressed: estado.alternarMiLista()
+                        Keys.onEnterPressed: estado.alternarMiLista()
+                        Keys.onSpacePressed: estado.alternarMiLista()
+                        onActiveFocusChanged: pagina.mostrar(this)
                         Layout.preferredWidth: filaLista.implicitWidth + 32
                         Layout.preferredHeight: 42
                         radius: 21
@@ -251,6 +354,7 @@ FocusScope {
                             cursorShape: Qt.PointingHandCursor
                             onClicked: estado.alternarMiLista()
                         }
+                        VextoAnilloFoco {}
                     }
                 }
 
@@ -286,17 +390,33 @@ FocusScope {
                     font.letterSpacing: 1.2
                     color: Theme.textDim
                 }
-                ListView {
+                FilaTeclado {
+                    id: chipsTemporadas
                     objectName: "chipsTemporadas"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 40
-                    orientation: ListView.Horizontal
+                    // Room for the focus ring around the chips.
+                    Layout.preferredHeight: 50
                     spacing: 10
+                    leftMargin: 5
+                    rightMargin: 5
                     clip: true
                     model: estado.temporadas
+                    Keys.onUpPressed: botonMiLista.forceActiveFocus()
+                    Keys.onDownPressed: (evento) => { evento.accepted = pagina.enfocarEpisodio(pagina.episodioElegido()) || pagina.enfocarSimilares() }
+                    // Coming in, the chip of the season shown is the current one.
+                    onActiveFocusChanged: {
+                        if (activeFocus) {
+                            for (let i = 0; i < estado.temporadas.length; ++i)
+                                if (estado.temporadas[i].numero === estado.temporadaSeleccionada)
+                                    currentIndex = i
+                        }
+                        pagina.mostrar(this)
+                    }
+                    onAbrir: (datos) => estado.elegirTemporada(datos.numero)
                     delegate: Rectangle {
                         required property var modelData
                         readonly property bool elegida: modelData.numero === estado.temporadaSeleccionada
+                        y: 5
                         width: etiquetaChip.implicitWidth + 32
                         height: 40
                         radius: 20
@@ -317,6 +437,7 @@ FocusScope {
                             cursorShape: Qt.PointingHandCursor
                             onClicked: estado.elegirTemporada(modelData.numero)
                         }
+                        VextoAnilloFoco { activo: chipsTemporadas.resaltada(parent.ListView.isCurrentItem); separacion: 3 }
                     }
                 }
 
@@ -335,19 +456,37 @@ FocusScope {
                     color: Theme.textMuted
                 }
                 Column {
+                    id: columnaEpisodios
                     objectName: "episodios"
                     Layout.fillWidth: true
                     visible: !estado.cargandoEpisodios
                     spacing: 12
                     Repeater {
+                        id: episodiosRepetidor
                         model: estado.episodios
                         delegate: Rectangle {
                             required property var modelData
+                            required property int index
                             readonly property bool elegido: modelData.numero === estado.episodioSeleccionado
+                            activeFocusOnTab: true
+                            Keys.onReturnPressed: estado.elegirEpisodio(modelData.indice)
+                            Keys.onEnterPressed: estado.elegirEpisodio(modelData.indice)
+                            Keys.onSpacePressed: estado.elegirEpisodio(modelData.indice)
+                            Keys.onUpPressed: {
+                                if (index > 0)
+                                    pagina.enfocarEpisodio(index - 1)
+                                else if (!pagina.enfocarTemporadas())
+                                    botonMiLista.forceActiveFocus()
+                            }
+                            Keys.onDownPressed: (evento) => {
+                                evento.accepted = index + 1 < episodiosRepetidor.count ? pagina.enfocarEpisodio(index + 1)
+                                                                                     : pagina.enfocarSimilares()
+                            }
+                            onActiveFocusChanged: pagina.mostrar(this)
                             width: parent.width
                             height: 120
                             radius: Theme.radius
-                            color: areaEpisodio.containsMouse ? Theme.cardRaised : Theme.card
+                            color: areaEpisodio.containsMouse || (activeFocus && Navegacion.teclado) ? Theme.cardRaised : Theme.card
                             border.width: elegido ? 2 : 1
                             border.color: elegido ? Theme.accent : Theme.border
 
@@ -415,6 +554,7 @@ FocusScope {
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: estado.elegirEpisodio(modelData.indice)
                             }
+                            VextoAnilloFoco {}
                         }
                     }
                 }
@@ -428,15 +568,21 @@ FocusScope {
                     font.letterSpacing: 1.2
                     color: Theme.textDim
                 }
-                ListView {
+                FilaTeclado {
+                    id: similares
                     objectName: "similares"
                     visible: estado.similares.length > 0
                     Layout.fillWidth: true
                     Layout.preferredHeight: 210
-                    orientation: ListView.Horizontal
                     spacing: 12
                     clip: true
                     model: estado.similares
+                    Keys.onUpPressed: {
+                        if (!pagina.enfocarEpisodio(episodiosRepetidor.count - 1) && !pagina.enfocarTemporadas())
+                            botonMiLista.forceActiveFocus()
+                    }
+                    onActiveFocusChanged: pagina.mostrar(this)
+                    onAbrir: (datos) => pagina.abrirSimilar(datos)
                     delegate: Rectangle {
                         required property var modelData
                         width: 140
@@ -451,15 +597,19 @@ FocusScope {
                             visible: !fallo
                         }
                         VextoIcon { anchors.centerIn: parent; visible: poster.fallo; name: "tv"; size: 40; color: Theme.textMuted }
+                        // Over the poster: the keyboard's current title.
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: "transparent"
+                            border.width: 3
+                            border.color: Theme.accent
+                            visible: similares.resaltada(parent.ListView.isCurrentItem)
+                        }
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: {
-                                const pila = pagina.StackView.view
-                                if (pila)
-                                    pila.replace(pagina, "qrc:/qt/qml/Vexto/Catalog/DetalleSerieScreen.qml",
-                                                 { serie: modelData.registro })
-                            }
+                            onClicked: pagina.abrirSimilar(modelData)
                         }
                     }
                 }
@@ -493,47 +643,67 @@ FocusScope {
     }
 
     // The resume question.
-    Rectangle {
+    FocusScope {
+        id: dialogoReanudar
         objectName: "dialogoReanudar"
         anchors.fill: parent
         visible: estado.preguntaReanudar !== ""
-        color: Qt.rgba(0, 0, 0, 0.6)
-        MouseArea { anchors.fill: parent; onClicked: estado.descartarReanudar() }
+        // Modal: no key gets past it; Escape dismisses it.
+        Keys.onPressed: (evento) => {
+            evento.accepted = true
+            if (evento.key === Qt.Key_Escape || evento.key === Qt.Key_Back)
+                estado.descartarReanudar()
+        }
         Rectangle {
-            anchors.centerIn: parent
-            width: Math.min(460, parent.width - 48)
-            height: contenido.implicitHeight + 48
-            radius: Theme.radius
-            color: Theme.dialog
-            border.color: Theme.border
-            MouseArea { anchors.fill: parent }
-            ColumnLayout {
-                id: contenido
-                anchors.fill: parent
-                anchors.margins: 24
-                spacing: 16
-                Text { texto: "Continuar reproducción"; font.pixelSize: 20; font.bold: true }
-                Text {
-                    Layout.fillWidth: true
-                    texto: estado.preguntaReanudar
-                    wrapMode: Text.WordWrap
-                    color: Theme.textDim
-                    font.pixelSize: 15
-                }
-                RowLayout {
-                    Layout.alignment: Qt.AlignRight
-                    spacing: 12
-                    VextoButton {
-                        objectName: "desdeElPrincipio"
-                        texto: "Desde el principio"
-                        primario: false
-                        onClicked: estado.responderReanudar(true)
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.6)
+            MouseArea { anchors.fill: parent; onClicked: estado.descartarReanudar() }
+            Rectangle {
+                anchors.centerIn: parent
+                width: Math.min(460, parent.width - 48)
+                height: contenido.implicitHeight + 48
+                radius: Theme.radius
+                color: Theme.dialog
+                border.color: Theme.border
+                MouseArea { anchors.fill: parent }
+                ColumnLayout {
+                    id: contenido
+                    anchors.fill: parent
+                    anchors.margins: 24
+                    spacing: 16
+                    Text { texto: "Continuar reproducción"; font.pixelSize: 20; font.bold: true }
+                    Text {
+                        Layout.fillWidth: true
+                        texto: estado.preguntaReanudar
+                        wrapMode: Text.WordWrap
+                        color: Theme.textDim
+                        font.pixelSize: 15
                     }
-                    VextoButton {
-                        objectName: "continuarViendo"
-                        texto: "Continuar viendo"
-                        primario: true
-                        onClicked: estado.responderReanudar(false)
+                    RowLayout {
+                        Layout.alignment: Qt.AlignRight
+                        spacing: 12
+                        VextoButton {
+                            id: desdeElPrincipio
+                            objectName: "desdeElPrincipio"
+                            texto: "Desde el principio"
+                            primario: false
+                            KeyNavigation.right: continuarViendo
+                            // Tab goes round the two buttons only.
+                            KeyNavigation.tab: continuarViendo
+                            KeyNavigation.backtab: continuarViendo
+                            onClicked: estado.responderReanudar(true)
+                        }
+                        VextoButton {
+                            id: continuarViendo
+                            objectName: "continuarViendo"
+                            texto: "Continuar viendo"
+                            primario: true
+                            focus: true
+                            KeyNavigation.left: desdeElPrincipio
+                            KeyNavigation.tab: desdeElPrincipio
+                            KeyNavigation.backtab: desdeElPrincipio
+                            onClicked: estado.responderReanudar(false)
+                        }
                     }
                 }
             }

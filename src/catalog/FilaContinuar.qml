@@ -4,7 +4,7 @@ import Vexto.Catalog
 
 // The continue-watching row: its header and the wide cards. Cards:
 // [{registro, imagen, titulo, fraccion, idProgreso}]; nothing is drawn
-// without any. A click comes out as `abrir(card)`.
+// without any. A click or Enter comes out as `abrir(card)`.
 Column {
     id: fila
     property var tarjetas: []
@@ -21,10 +21,11 @@ Column {
         titulo: "CONTINUAR VIENDO"
         icon: "play-circle"
     }
-    ListView {
+    FilaTeclado {
+        id: lista
         width: parent.width
         height: 206
-        orientation: ListView.Horizontal
+        focus: true
         spacing: 12
         leftMargin: 32
         rightMargin: 32
@@ -36,7 +37,9 @@ Column {
             imagen: modelData.imagen
             titulo: modelData.titulo
             fraccion: modelData.fraccion
+            resaltada: lista.resaltada(ListView.isCurrentItem)
             onActivada: fila.abrir(modelData)
         }
+        onAbrir: (datos) => fila.abrir(datos)
     }
 }

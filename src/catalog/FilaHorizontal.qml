@@ -3,9 +3,10 @@ import Vexto.Catalog
 
 // A horizontal row of a catalogue page whose scroll position outlives its
 // delegate: positions are kept by section key in `posiciones` (the page's),
-// and new cards for the same section leave the row where it was. The page's
-// model hands over new cards only when they really changed.
-ListView {
+// and new cards for the same section leave the row where it was (and its
+// current card). The page's model hands over new cards only when they really
+// changed.
+FilaTeclado {
     id: fila
     // The section shown, and its kind: a reused section may hand over the
     // other kind for a moment, before its loader switches rows.
@@ -24,10 +25,14 @@ ListView {
     function actualizar() {
         if (tipoSeccion !== tipo || !tarjetas || tarjetas.length === undefined)
             return
-        const destino = claveMostrada === clave ? contentX : posicionGuardada()
+        const mismaFila = claveMostrada === clave
+        const destino = mismaFila ? contentX : posicionGuardada()
+        const actual = mismaFila ? currentIndex : 0
         // Swapping the model resets the position: not to be remembered.
         claveMostrada = ""
         model = tarjetas
+        if (actual > 0)
+            currentIndex = Math.min(actual, count - 1)
         contentX = destino
         claveMostrada = clave
     }
@@ -43,7 +48,6 @@ ListView {
     onContentXChanged: if (claveMostrada.length > 0 && posiciones) posiciones[claveMostrada] = contentX
     Component.onCompleted: actualizar()
 
-    orientation: ListView.Horizontal
     spacing: 12
     leftMargin: 32
     rightMargin: 32

@@ -3,7 +3,7 @@ import Vexto.Shell
 import Vexto.Catalog
 
 // A section's row of poster cards. Cards: [{registro, imagen, calificacion,
-// titulo, esSerie}]; a click comes out as `abrir(card)`.
+// titulo, esSerie}]; a click or Enter comes out as `abrir(card)`.
 FilaHorizontal {
     id: filaPosters
     tipo: "fila"
@@ -12,8 +12,6 @@ FilaHorizontal {
     readonly property string textoSerie: Idioma.traducir("SERIE", Idioma.codigo)
     readonly property string textoPelicula: Idioma.traducir("PELÍCULA", Idioma.codigo)
 
-    signal abrir(var datos)
-
     delegate: TarjetaPoster {
         required property var modelData
         imagen: modelData.imagen
@@ -21,6 +19,7 @@ FilaHorizontal {
         calificacion: modelData.calificacion
         esSerie: modelData.esSerie
         textoTipo: esSerie ? filaPosters.textoSerie : filaPosters.textoPelicula
+        resaltada: filaPosters.resaltada(ListView.isCurrentItem)
         onActivada: filaPosters.abrir(modelData)
     }
 }

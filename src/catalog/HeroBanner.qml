@@ -8,8 +8,10 @@ import Vexto.Catalog
 // button and the My List bookmark. `datos`: {registro, imagen, chip,
 // insignia, titulo, hechos, sinopsis, esSerie}, or null for no banner. The
 // banner and its play button open the title (`abrir(datos)`); the bookmark
-// adds it to My List or takes it out.
-Item {
+// adds it to My List or takes it out. With the keyboard the play button has
+// the focus first, Right and Left move between the two buttons, Enter,
+// Return or Space presses the focused one.
+FocusScope {
     id: hero
     property var datos: null
     // The list the banner scrolls with and the item whose backdrop shows
@@ -24,6 +26,11 @@ Item {
         return !!datos && MiLista.contiene(datos.registro, datos.esSerie ? "tv" : "movie")
     }
     readonly property real radio: 22
+
+    function alternarMiLista() {
+        if (datos)
+            MiLista.alternar(datos.registro, datos.esSerie ? "tv" : "movie")
+    }
 
     visible: !!datos
     height: visible ? 438 : 0
@@ -151,7 +158,15 @@ Item {
             spacing: 12
             topPadding: 6
             Rectangle {
+                id: botonReproducir
                 objectName: "heroReproducir"
+                focus: true
+                KeyNavigation.right: botonMiLista
+                Keys.onReturnPressed: hero.abrir(hero.datos)
+                Keys.onEnterPressed: hero.abrir(hero.datos)
+                Keys.onSpacePressed: hero.abrir(hero.datos)
+                scale: activeFocus && Navegacion.teclado ? 1.05 : 1
+                Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
                 height: 48
                 width: filaReproducir.width + 44
                 radius: 12
@@ -182,9 +197,17 @@ Item {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: hero.abrir(hero.datos)
                 }
+                VextoAnilloFoco {}
             }
             Rectangle {
+                id: botonMiLista
                 objectName: "heroMiLista"
+                KeyNavigation.left: botonReproducir
+                Keys.onReturnPressed: hero.alternarMiLista()
+                Keys.onEnterPressed: hero.alternarMiLista()
+                Keys.onSpacePressed: hero.alternarMiLista()
+                scale: activeFocus && Navegacion.teclado ? 1.05 : 1
+                Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
                 width: 48
                 height: 48
                 radius: 12
@@ -202,8 +225,9 @@ Item {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: MiLista.alternar(hero.datos.registro, hero.datos.esSerie ? "tv" : "movie")
+                    onClicked: hero.alternarMiLista()
                 }
+                VextoAnilloFoco {}
             }
         }
     }

@@ -6,7 +6,11 @@ import Vexto.Catalog
 // model, top to bottom, in a vertical list of rows, so that only what is on
 // screen exists. The model changes only what changed, so the rows that stay
 // keep their delegates; each row's scroll position is kept by its key here.
-Item {
+//
+// Keyboard: Up and Down move between the hero's buttons and the rows (the
+// page glides to keep the focused one on screen), the rows take Left, Right
+// and Enter themselves.
+FocusScope {
     id: pagina
     required property CatalogoGridStateRD estado
     // The page's entries: hero, continue-watching row, sections.
@@ -25,12 +29,36 @@ Item {
     // Horizontal scroll positions by section key, kept across delegate reuse.
     property var posiciones: ({})
 
+    // Gives the keyboard to the page: to its first entry when desdeElInicio,
+    // else to the entry last used when it is still on screen, else to the
+    // first one on screen. False when the page shows nothing to focus.
+    function entrar(desdeElInicio) {
+        if (errorSeries.visible && errorSeries.boton.visible) {
+            errorSeries.boton.forceActiveFocus(Qt.TabFocusReason)
+            return true
+        }
+        if (!lista.visible || lista.count === 0)
+            return false
+        let i = lista.currentIndex
+        if (desdeElInicio)
+            i = 0
+        else if (!lista.enVista(lista.currentItem))
+            i = Math.max(0, lista.indexAt(10, lista.contentY + lista.height / 3))
+        if (i !== lista.currentIndex)
+            lista.currentIndex = i
+        if (!(lista.currentItem && lista.currentItem.enfocable) && !lista.moverSeccion(1) && !lista.moverSeccion(-1))
+            return false
+        lista.forceActiveFocus()
+        return true
+    }
+
     VextoSpinner {
         anchors.centerIn: parent
         size: 48
         visible: pagina.cargando
     }
     VextoEmptyState {
+        id: errorSeries
         objectName: "errorSeries"
         anchors.fill: parent
         visible: !pagina.cargando && pagina.textoError.length > 0
@@ -53,6 +81,73 @@ Item {
         topMargin: 28
         bottomMargin: 40
         spacing: 34
+        focus: true
+        // Up and Down are handled here (sections without cards are passed by).
+        keyNavigationEnabled: false
+        Keys.onUpPressed: (evento) => { evento.accepted = moverSeccion(-1) }
+        Keys.onDownPressed: (evento) => { evento.accepted = moverSeccion(1) }
+
+        function enVista(item) {
+            return !!item && item.y + item.height > contentY && item.y < contentY + height
+        }
+        function moverSeccion(paso) {
+            const desde = currentIndex
+            const y = contentY
+            for (let i = desde + paso; i >= 0 && i < count; i += paso) {
+                currentIndex = i
+                if (currentItem && currentItem.enfocable) {
+                    mostrarActual(y, paso)
+                    return true
+                }
+            }
+            currentIndex = desde
+            contentY = y
+            return false
+        }
+        // Setting the index moved the list at once; it glides from y
+        // instead, until the current section is whole on screen. Its place
+        // is read at every step: the rows above it may still be settling
+        // their heights.
+        property Item seccionMostrada: null
+        property real mostrarDesde: 0
+        property int mostrarHacia: 0
+        property real progresoMostrar: 0
+        function destinoMostrar() {
+            const item = seccionMostrada
+            if (!item)
+                return mostrarDesde
+            if (currentIndex === 0)
+                return originY - topMargin
+            if (mostrarHacia < 0 && item.y - 16 < mostrarDesde)
+                return item.y - 16
+            if (mostrarHacia > 0 && item.y + item.height + bottomMargin > mostrarDesde + height)
+                return Math.min(item.y - 16, item.y + item.height + bottomMargin - height)
+            return mostrarDesde
+        }
+        function mostrarActual(y, paso) {
+            subida.stop()
+            mostrar.stop()
+            seccionMostrada = currentItem
+            mostrarDesde = y
+            mostrarHacia = paso
+            contentY = y
+            mostrar.start()
+        }
+        // The pointer takes over.
+        onMovementStarted: mostrar.stop()
+        onProgresoMostrarChanged: {
+            if (mostrar.running)
+                contentY = mostrarDesde + (destinoMostrar() - mostrarDesde) * progresoMostrar
+        }
+        NumberAnimation {
+            id: mostrar
+            target: lista
+            property: "progresoMostrar"
+            from: 0
+            to: 1
+            duration: 220
+            easing.type: Easing.OutCubic
+        }
 
         onContentYChanged: {
             if (pagina.esInicio)
@@ -91,13 +186,15 @@ Item {
             }
         }
 
-        delegate: Item {
+        delegate: FocusScope {
             id: seccion
             required property string clave
             required property string tipo
             required property string icono
             required property var datos
             readonly property bool conCabecera: tipo === "fila" || tipo === "top10"
+            // Something here takes the keyboard: the hero's buttons or a card.
+            readonly property bool enfocable: tipo === "hero" ? !!datos : !!datos && datos.length > 0
             width: lista.width
             height: conCabecera ? cabecera.height + 16 + cuerpo.height : cuerpo.height
 
@@ -114,16 +211,19 @@ Item {
                 id: cuerpo
                 y: seccion.conCabecera ? cabecera.height + 16 : 0
                 width: parent.width
+                focus: true
                 sourceComponent: seccion.tipo === "hero" ? heroe
                                : seccion.tipo === "continuar" ? continuarViendo
                                : seccion.tipo === "top10" ? carrusel : fila
             }
             Component {
                 id: heroe
-                Item {
+                FocusScope {
                     height: banner.height
+                    focus: true
                     HeroBanner {
                         id: banner
+                        focus: true
                         x: 32
                         width: parent.width - 64
                         datos: seccion.tipo === "hero" ? seccion.datos : null
@@ -143,6 +243,7 @@ Item {
             Component {
                 id: fila
                 FilaPosters {
+                    focus: true
                     clave: seccion.clave
                     tipoSeccion: seccion.tipo
                     tarjetas: seccion.datos
@@ -153,6 +254,7 @@ Item {
             Component {
                 id: carrusel
                 CarruselTop {
+                    focus: true
                     clave: seccion.clave
                     tipoSeccion: seccion.tipo
                     tarjetas: seccion.datos

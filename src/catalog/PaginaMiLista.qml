@@ -3,12 +3,21 @@ import Vexto.Shell
 import Vexto.Catalog
 
 // The My List page of the home catalogue: the saved titles as a poster grid,
-// or the empty state. A click on a poster comes out as `abrir(celda)`.
-Item {
+// or the empty state. A click on a poster, or Enter, comes out as `abrir(celda)`.
+FocusScope {
     id: pagina
     required property CatalogoGridStateRD estado
 
     signal abrir(var datos)
+
+    function entrar(desdeElInicio) {
+        if (!rejilla.visible || rejilla.count === 0)
+            return false
+        if (desdeElInicio || rejilla.currentIndex < 0)
+            rejilla.currentIndex = 0
+        rejilla.forceActiveFocus()
+        return true
+    }
 
     VextoEmptyState {
         objectName: "miListaVacia"
@@ -26,6 +35,7 @@ Item {
         anchors.leftMargin: 32
         anchors.rightMargin: 32 - 14
         visible: celdas.length > 0
+        focus: true
         celdas: pagina.estado ? pagina.estado.miLista : []
         columnas: pagina.estado ? pagina.estado.columnasMiLista(width - 14) : 4
         titulo: "MI LISTA"

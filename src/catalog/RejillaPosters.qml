@@ -6,6 +6,8 @@ import Vexto.Catalog
 // their order, `columnas` across with 14-pixel gaps, each poster 0.66 as wide
 // as it is high. A click comes out as `activada(celda)`. Place it with its
 // right edge 14 pixels past the last column's: each cell carries its gap.
+// The arrows move the current cell (Left from the first column, and Up from
+// the first row, are left to the parents), Enter opens it.
 GridView {
     id: rejilla
     property var celdas: []
@@ -19,6 +21,20 @@ GridView {
     cellWidth: anchoPoster + 14
     cellHeight: Math.round(anchoPoster / 0.66) + 14
     model: celdas
+    keyNavigationEnabled: false
+    Keys.onLeftPressed: (evento) => { evento.accepted = mover(currentIndex % columnas > 0, -1) }
+    Keys.onRightPressed: (evento) => { evento.accepted = mover(currentIndex % columnas < columnas - 1, 1) }
+    Keys.onUpPressed: (evento) => { evento.accepted = mover(true, -columnas) }
+    Keys.onDownPressed: (evento) => { evento.accepted = mover(true, columnas) }
+    Keys.onReturnPressed: if (currentIndex >= 0 && currentIndex < count) rejilla.activada(celdas[currentIndex])
+    Keys.onEnterPressed: if (currentIndex >= 0 && currentIndex < count) rejilla.activada(celdas[currentIndex])
+    function mover(permitido, paso) {
+        const i = currentIndex + paso
+        if (!permitido || i < 0 || i >= count)
+            return false
+        currentIndex = i
+        return true
+    }
     reuseItems: true
     cacheBuffer: 400
     boundsBehavior: Flickable.StopAtBounds
@@ -41,6 +57,7 @@ GridView {
         altoPoster: rejilla.cellHeight - 14
         imagen: modelData.imagen
         titulo: modelData.registro.title || modelData.registro.name || ""
+        resaltada: GridView.isCurrentItem && rejilla.activeFocus && Navegacion.teclado
         onActivada: rejilla.activada(modelData)
     }
 }

@@ -11,6 +11,8 @@ Item {
     property string titulo
     // Share of the bar filled, 0..1.
     property real fraccion: 0
+    // The keyboard's current card: ringed and a little larger.
+    property bool resaltada: false
 
     signal activada()
 
@@ -23,6 +25,9 @@ Item {
         height: 180
         radius: 12
         color: Theme.card
+        transformOrigin: Item.Bottom
+        scale: tarjeta.resaltada ? 1.05 : 1
+        Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
 
         ImagenRemota {
             id: fondo
@@ -50,7 +55,7 @@ Item {
             radius: 27
             color: Qt.rgba(0, 0, 0, 0.45)
             border.width: 2
-            border.color: zona.containsMouse ? Theme.accent : Qt.rgba(1, 1, 1, 0.85)
+            border.color: zona.containsMouse || tarjeta.resaltada ? Theme.accent : Qt.rgba(1, 1, 1, 0.85)
             VextoIcon {
                 anchors.centerIn: parent
                 anchors.horizontalCenterOffset: 2
@@ -100,9 +105,9 @@ Item {
             anchors.fill: parent
             radius: panel.radius
             color: "transparent"
-            border.width: 2
+            border.width: tarjeta.resaltada ? 3 : 2
             border.color: Theme.accent
-            visible: zona.containsMouse
+            visible: zona.containsMouse || tarjeta.resaltada
         }
     }
     MouseArea {

@@ -16,6 +16,8 @@ Item {
     // The kind's label, translated. Rows hand one to all their cards, so that
     // each card does not translate on its own.
     property string textoTipo: Idioma.traducir(esSerie ? "SERIE" : "PELÍCULA", Idioma.codigo)
+    // The keyboard's current card: ringed and a little larger.
+    property bool resaltada: false
 
     signal activada()
 
@@ -28,6 +30,10 @@ Item {
         height: 246
         radius: 10
         color: Theme.card
+        // Grows upwards, into the gap under the row's header.
+        transformOrigin: Item.Bottom
+        scale: tarjeta.resaltada ? 1.06 : 1
+        Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
 
         VextoIcon {
             anchors.centerIn: parent
@@ -72,9 +78,9 @@ Item {
             anchors.fill: parent
             radius: marco.radius
             color: "transparent"
-            border.width: 2
+            border.width: tarjeta.resaltada ? 3 : 2
             border.color: Theme.accent
-            visible: zona.containsMouse
+            visible: zona.containsMouse || tarjeta.resaltada
         }
     }
     Text {
@@ -82,6 +88,7 @@ Item {
         width: parent.width
         texto: tarjeta.titulo
         traducir: false
+        color: tarjeta.resaltada ? Theme.accent : Theme.text
         font.pixelSize: 14
         font.weight: Font.Bold
         elide: Text.ElideRight

@@ -10,6 +10,9 @@ Button {
 
     implicitHeight: 46
     focusPolicy: Qt.StrongFocus
+    // Space presses it already; Enter and Return do too.
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
     contentItem: Text {
         texto: control.texto
         horizontalAlignment: Text.AlignHCenter
@@ -22,7 +25,7 @@ Button {
     background: Rectangle {
         radius: 12
         color: control.primario ? (control.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent) : Theme.cardRaised
-        border.width: control.visualFocus ? 2 : 0
+        border.width: control.visualFocus || (control.activeFocus && Navegacion.teclado) ? 2 : 0
         border.color: "white"
         opacity: control.enabled ? 1 : 0.5
     }

@@ -13,6 +13,7 @@ Item {
     property var accion: null
 
     readonly property bool muestraBoton: etiquetaAccion.length > 0 && typeof accion === "function"
+    readonly property alias boton: boton
 
     VextoGlassPanel {
         anchors.centerIn: parent
@@ -40,6 +41,7 @@ Item {
             font.pixelSize: 14
         }
         VextoButton {
+            id: boton
             objectName: "emptyStateAction"
             width: parent.width
             visible: root.muestraBoton

@@ -10,6 +10,8 @@ Rectangle {
     property string icon
     property bool colapsado
     property bool seleccionada
+    // The shell's tab of the entry; -1 for an entry of the home catalogue.
+    property int pestana: -1
     signal activada()
 
     objectName: "nav-" + etiqueta
@@ -22,6 +24,7 @@ Rectangle {
     Behavior on color { ColorAnimation { duration: 150 } }
     activeFocusOnTab: true
     Keys.onReturnPressed: tile.activada()
+    Keys.onEnterPressed: tile.activada()
     Keys.onSpacePressed: tile.activada()
 
     VextoIcon {
@@ -57,6 +60,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
     }
+    VextoAnilloFoco { separacion: 2 }
     ToolTip.visible: tile.colapsado && area.containsMouse
     ToolTip.delay: 350
     ToolTip.text: tile.etiqueta

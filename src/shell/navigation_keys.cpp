@@ -1,10 +1,38 @@
 #include "navigation_keys.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QQmlEngine>
 
 namespace vexto {
 
-NavegacionVexto::NavegacionVexto(QObject *parent) : QObject(parent) {}
+NavegacionVexto::NavegacionVexto(QObject *parent) : QObject(parent)
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool NavegacionVexto::eventFilter(QObject *objeto, QEvent *evento)
+{
+    bool teclado = m_teclado;
+    switch (evento->type()) {
+    case QEvent::KeyPress:
+        teclado = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+    case QEvent::Wheel:
+        teclado = false;
+        break;
+    default:
+        break;
+    }
+    if (teclado != m_teclado) {
+        m_teclado = teclado;
+        Q_EMIT tecladoChanged();
+    }
+    return QObject::eventFilter(objeto, evento);
+}
 
 NavegacionVexto *NavegacionVexto::instance()
 {

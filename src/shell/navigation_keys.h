@@ -23,6 +23,10 @@ class NavegacionVexto : public QObject
     // screen, and the update gate that wraps the app (empty: no gate).
     Q_PROPERTY(QUrl paginaLogin READ paginaLogin WRITE setPaginaLogin NOTIFY paginasChanged)
     Q_PROPERTY(QUrl puertaActualizacion READ puertaActualizacion WRITE setPuertaActualizacion NOTIFY paginasChanged)
+    // The keyboard drives the interface: a key was pressed after the last
+    // use of the pointer. Focus rings are drawn only then, so a pointer user
+    // sees the pages as before.
+    Q_PROPERTY(bool teclado READ teclado NOTIFY tecladoChanged)
 
 public:
     static NavegacionVexto *instance();
@@ -36,11 +40,16 @@ public:
     QUrl puertaActualizacion() const { return m_puertaActualizacion; }
     void setPaginaLogin(const QUrl &url);
     void setPuertaActualizacion(const QUrl &url);
+    bool teclado() const { return m_teclado; }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 Q_SIGNALS:
     void raizChanged();
     void contenidoChanged();
     void paginasChanged();
+    void tecladoChanged();
 
 private:
     // Private, so that QML asks create() for the one instance instead of making its own.
@@ -50,6 +59,7 @@ private:
     // The account module's sign-in screen; it installs the same address at start.
     QUrl m_paginaLogin{QStringLiteral("qrc:/qt/qml/Vexto/Account/LoginVipScreen.qml")};
     QUrl m_puertaActualizacion;
+    bool m_teclado = false;
 };
 
 } // namespace vexto
