@@ -142,10 +142,12 @@ private Q_SLOTS:
             // The language keys are written together, so those present agree
             // (read before loading, which writes some of them again).
             QStringList idiomas;
-            for (const QString &clave : almacen().keys())
-                if (clave.startsWith(kPrefijoIdioma) || clave == PreferenciasVextoService::kClaveIdiomaUltimo
-                    || clave == PreferenciasVextoService::kClaveIdiomaAplicacion)
-                    idiomas << almacen().getString(clave).value_or(QString());
+            const auto activo = almacen().getString(PerfilVextoService::kClavePerfilActivo);
+            for (const QString &clave : {kPrefijoIdioma + idDatosPerfil(activo.value_or(QString())),
+                                         QString(PreferenciasVextoService::kClaveIdiomaUltimo),
+                                         QString(PreferenciasVextoService::kClaveIdiomaAplicacion)})
+                if (const auto idioma = almacen().getString(clave))
+                    idiomas << *idioma;
             idiomas.removeDuplicates();
             QVERIFY2(idiomas.size() <= 1, qPrintable(contexto + QStringLiteral(", languages ") + idiomas.join(u',')));
 
