@@ -85,7 +85,11 @@ int main(int argc, char *argv[])
     }
 
     qint64 peorTotal = 0;
+    // VEXTO_DEAD_MODE=<mode> measures one way of failing only.
+    const QByteArray soloModo = qgetenv("VEXTO_DEAD_MODE");
     for (const ModoCaido &m : modosCaidos()) {
+        if (!soloModo.isEmpty() && soloModo != m.nombre)
+            continue;
         doble.knobs().reset();
         m.aplicar(doble.knobs());
         VextoSourceService::clearPlaybackCaches();
