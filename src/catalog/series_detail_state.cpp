@@ -81,6 +81,27 @@ struct DetalleSerieScreenState::Cierre
     std::shared_ptr<Completion> hecho = std::make_shared<Completion>();
 };
 
+QList<int> temporadasDeDetalles(const Json &detalles)
+{
+    // Specials are offered only when there is nothing else.
+    QList<int> numeros;
+    if (const Json *seasons = json::find(detalles, "seasons"); seasons && seasons->is_array()) {
+        for (const Json &s : *seasons) {
+            const Json *numero = json::find(s, "season_number");
+            if (!numero || !json::isNumber(*numero) || !entero(numero))
+                continue;
+            const Json *cuenta = json::find(s, "episode_count");
+            if (cuenta && json::isNumber(*cuenta) && cuenta->get<double>() < 1)
+                continue;
+            numeros.append(*entero(numero));
+        }
+    }
+    if (std::any_of(numeros.begin(), numeros.end(), [](int n) { return n > 0; }))
+        numeros.removeIf([](int n) { return n <= 0; });
+    std::stable_sort(numeros.begin(), numeros.end());
+    return numeros;
+}
+
 DetalleSerieScreenState::DetalleSerieScreenState(QObject *parent) : QObject(parent)
 {
     connect(MiListaVexto::instancia(), &MiListaVexto::cambiado, this, &DetalleSerieScreenState::datosCambiados);
@@ -259,22 +280,7 @@ QCoro::Task<> DetalleSerieScreenState::cargarDatosSerie()
     const Json *externos = json::find(detalles, "external_ids");
     const QString imdb = externos ? textoNoVacio(*externos, "imdb_id") : QString();
 
-    // Specials are offered only when there is nothing else.
-    QList<int> numeros;
-    if (const Json *seasons = json::find(detalles, "seasons"); seasons && seasons->is_array()) {
-        for (const Json &s : *seasons) {
-            const Json *numero = json::find(s, "season_number");
-            if (!numero || !json::isNumber(*numero) || !entero(numero))
-                continue;
-            const Json *cuenta = json::find(s, "episode_count");
-            if (cuenta && json::isNumber(*cuenta) && cuenta->get<double>() < 1)
-                continue;
-            numeros.append(*entero(numero));
-        }
-    }
-    if (std::any_of(numeros.begin(), numeros.end(), [](int n) { return n > 0; }))
-        numeros.removeIf([](int n) { return n <= 0; });
-    std::stable_sort(numeros.begin(), numeros.end());
+    const QList<int> numeros = temporadasDeDetalles(detalles);
 
     std::optional<int> seleccionada;
     if (m_temporadaInicial && numeros.contains(*m_temporadaInicial))

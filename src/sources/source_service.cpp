@@ -286,6 +286,26 @@ void VextoSourceService::disconnect()
     clearPlaybackCaches();
 }
 
+QList<VextoUserSource> leerFuentesGuardadas(const QString &guardado)
+{
+    QList<VextoUserSource> leidas;
+    if (guardado.isEmpty())
+        return leidas;
+    const Json lista = json::decodeOrNull(guardado);
+    if (!lista.is_array())
+        return leidas;
+    for (const Json &elemento : lista) {
+        if (!elemento.is_object())
+            continue;
+        VextoUserSource s = VextoUserSource::fromJson(elemento);
+        if (s.id.isEmpty() || s.url.isEmpty())
+            continue;
+        leidas.append(std::move(s));
+        break;  // one source at a time: the first usable one
+    }
+    return leidas;
+}
+
 QCoro::Task<> VextoSourceService::load(bool force)
 {
     const QString clave = storageKey();
@@ -294,22 +314,9 @@ QCoro::Task<> VextoSourceService::load(bool force)
 
     auto lectura = SecretStore::read(clave);
     const QString guardado = (co_await std::move(lectura)).value_or(QString());
-    QList<VextoUserSource> leidas;
-    if (!guardado.isEmpty()) {
-        const Json lista = json::decodeOrNull(guardado);
-        if (lista.is_array()) {
-            for (const Json &elemento : lista) {
-                if (!elemento.is_object())
-                    continue;
-                VextoUserSource s = VextoUserSource::fromJson(elemento);
-                if (s.id.isEmpty() || s.url.isEmpty())
-                    continue;
-                ocultarEnRegistro(s);
-                leidas.append(std::move(s));
-                break;  // one source at a time: the first usable one
-            }
-        }
-    }
+    const QList<VextoUserSource> leidas = leerFuentesGuardadas(guardado);
+    for (const VextoUserSource &s : leidas)
+        ocultarEnRegistro(s);
     Estado &e = estado();
     e.actuales = leidas;
     e.claveCargada = clave;

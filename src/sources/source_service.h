@@ -84,6 +84,10 @@ struct VextoUserSource
     bool operator==(const VextoUserSource &) const = default;
 };
 
+// The stored source list text read back: the first object with an id and an
+// address (one source at a time), or none.
+QList<VextoUserSource> leerFuentesGuardadas(const QString &guardado);
+
 // The account's stream source: kept per account in the secret store, checked
 // and registered with the account on the backend, kept in step with what the
 // backend has on record, and asked for streams and live-TV playlists.
