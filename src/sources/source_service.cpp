@@ -591,6 +591,18 @@ QCoro::Task<Json> VextoSourceService::getStreams(QString type, QString id)
     co_return streams;
 }
 
+QString listaTvDeRespuesta(const QString &texto, const Json &objeto)
+{
+    const Json *codificacion = json::find(objeto, "encoding");
+    const Json *lista = json::find(objeto, "playlist");
+    if (codificacion && codificacion->is_string() && codificacion->get<std::string>() == "base64" && lista
+        && lista->is_string()) {
+        const std::optional<QByteArray> bytes = base64Decode(QByteArray::fromStdString(lista->get<std::string>()));
+        return bytes ? decodeUtf8(*bytes) : QString();
+    }
+    return texto.toUpper().contains(QLatin1String("#EXTM3U")) ? texto : QString();
+}
+
 QCoro::Task<QString> VextoSourceService::downloadTv(QUrl address, bool protegida)
 {
     auto pedirHeaders = headersFor(address, kAcceptFuente);
@@ -613,14 +625,7 @@ QCoro::Task<QString> VextoSourceService::downloadTv(QUrl address, bool protegida
             co_return QString();
         throwSourceResponse(objeto);
     }
-    const Json *codificacion = json::find(objeto, "encoding");
-    const Json *lista = json::find(objeto, "playlist");
-    if (codificacion && codificacion->is_string() && codificacion->get<std::string>() == "base64" && lista
-        && lista->is_string()) {
-        const std::optional<QByteArray> bytes = base64Decode(QByteArray::fromStdString(lista->get<std::string>()));
-        co_return bytes ? decodeUtf8(*bytes) : QString();
-    }
-    co_return texto.toUpper().contains(QLatin1String("#EXTM3U")) ? texto : QString();
+    co_return listaTvDeRespuesta(texto, objeto);
 }
 
 QCoro::Task<QStringList> VextoSourceService::downloadTvPlaylists()
