@@ -9,6 +9,9 @@
 namespace vexto::json {
 namespace {
 
+// No answer or stored record of ours comes near this depth.
+constexpr int kMaxNesting = 256;
+
 // Whether arrays and objects nest deeper than kMaxNesting anywhere in the
 // text. Everything that walks a value (copies, dumps, textOf, the QML
 // conversions) recurses once per level, so a hostile [[[[...]]]] of a few

@@ -17,13 +17,9 @@ using Json = nlohmann::ordered_json;
 
 namespace json {
 
-// Arrays and objects nested deeper than this make the text malformed: no
-// answer or stored record of ours comes near it, and walking a deeper value
-// recursively could exhaust the stack.
-inline constexpr int kMaxNesting = 256;
-
 // Never throw: malformed text (including malformed UTF-8, which is replaced
-// by U+FFFD first, and nesting deeper than kMaxNesting) gives the fallback.
+// by U+FFFD first, and arrays or objects nested more than 256 deep) gives
+// the fallback.
 Json decodeObjectOrEmpty(const QByteArray &utf8); // anything but an object -> {}
 Json decodeObjectOrEmpty(const QString &text);
 Json decodeOrNull(const QByteArray &utf8);        // any JSON value, null on error

@@ -172,12 +172,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("accepted");
 
+        constexpr int kMaxNesting = 256;
         const auto nested = [](int levels, const char *open, const char *inner, const char *close) {
             return QByteArray(open).repeated(levels) + inner + QByteArray(close).repeated(levels);
         };
-        QTest::newRow("arrays at the limit") << nested(json::kMaxNesting, "[", "1", "]") << true;
-        QTest::newRow("arrays one past the limit") << nested(json::kMaxNesting + 1, "[", "1", "]") << false;
-        QTest::newRow("objects one past the limit") << nested(json::kMaxNesting + 1, "{\"a\":", "1", "}") << false;
+        QTest::newRow("arrays at the limit") << nested(kMaxNesting, "[", "1", "]") << true;
+        QTest::newRow("arrays one past the limit") << nested(kMaxNesting + 1, "[", "1", "]") << false;
+        QTest::newRow("objects one past the limit") << nested(kMaxNesting + 1, "{\"a\":", "1", "}") << false;
         // Deep enough to overflow the stack of any recursive walk.
         QTest::newRow("100k arrays") << nested(100000, "[", "", "]") << false;
         QTest::newRow("100k unclosed") << QByteArray(100000, '[') << false;
