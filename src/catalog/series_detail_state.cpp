@@ -18,6 +18,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 // Coroutines here await only named tasks (GCC 12) and check `self` after
@@ -36,8 +38,11 @@ std::optional<int> entero(const Json *valor)
 {
     if (!valor)
         return std::nullopt;
+    // A number past int is none: cut to int, season 2^32 + 1 would read 1.
     const std::optional<qint64> n = json::truncToInt(*valor);
-    return n ? std::optional<int>(int(*n)) : std::nullopt;
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*n);
 }
 
 int numeroEpisodio(const Json &episodio) { return entero(json::find(episodio, "episode_number")).value_or(0); }
@@ -52,8 +57,11 @@ std::optional<int> enteroDeVariant(const QVariant &v)
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? std::optional<int>(int(d)) : std::nullopt;
+    const double d = std::trunc(v.toDouble(&ok));
+    // Converting a double outside int is undefined.
+    if (!ok || !(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(d);
 }
 
 QVariant variantDe(std::optional<int> v) { return v ? QVariant(*v) : QVariant(); }
