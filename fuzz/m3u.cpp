@@ -14,11 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const auto textos = fuzz::partes(fuzz::comoTexto(data, size), 4);
 
+    // The program holds playlists as QString (malformed UTF-8 already
+    // replaced); the merge is fed the same text, as UTF-8 bytes.
     std::vector<std::vector<CanalTv>> listas;
     QStringList qtextos;
     for (std::string_view t : textos) {
-        listas.push_back(m3u::parsearM3u(t));
         qtextos << QString::fromUtf8(t.data(), qsizetype(t.size()));
+        const QByteArray utf8 = qtextos.back().toUtf8();
+        listas.push_back(m3u::parsearM3u(std::string_view(utf8.constData(), size_t(utf8.size()))));
     }
     const std::vector<CanalTv> canales = canales::fusionarCanales(std::move(listas));
 
