@@ -11,11 +11,17 @@ function(vexto_add_subsystem name uri)
     set_source_files_properties(${s} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
   endforeach()
   string(REPLACE "." "/" _uri_path ${uri})
+  # The fuzz build never loads QML: compiling it to C++ would only cost time.
+  set(_cachegen)
+  if(VEXTO_FUZZ)
+    set(_cachegen NO_CACHEGEN)
+  endif()
   qt_add_library(vexto_${name} STATIC)
   qt_add_qml_module(vexto_${name}
     URI ${uri}
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
+    ${_cachegen}
     OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${_uri_path}
     SOURCES ${_cpp}
     QML_FILES ${_qml}

@@ -16,7 +16,67 @@
 #include <limits>
 
 namespace vexto {
+
+namespace cuenta {
+
+// A member's text form, "" when it is absent or null.
+QString texto(const Json &objeto, std::string_view clave)
+{
+    const Json *v = json::find(objeto, clave);
+    return v && !v->is_null() ? json::textOf(*v) : QString();
+}
+
+bool presente(const Json &objeto, std::string_view clave)
+{
+    const Json *v = json::find(objeto, clave);
+    return v && !v->is_null();
+}
+
+Json usuarioDe(const Json &datos)
+{
+    const Json *u = json::find(datos, "user");
+    return u && u->is_object() ? *u : Json::object();
+}
+
+bool okVerdadero(const Json &datos)
+{
+    const Json *ok = json::find(datos, "ok");
+    return ok && json::isTrue(*ok);
+}
+
+QVariant aVariant(const Json &v)
+{
+    switch (v.type()) {
+    case Json::value_t::boolean: return v.get<bool>();
+    case Json::value_t::number_integer: return QVariant::fromValue<qint64>(v.get<qint64>());
+    case Json::value_t::number_unsigned: {
+        const quint64 n = v.get<quint64>();
+        return n <= quint64(std::numeric_limits<qint64>::max()) ? QVariant::fromValue<qint64>(qint64(n))
+                                                                : QVariant::fromValue<quint64>(n);
+    }
+    case Json::value_t::number_float: return v.get<double>();
+    case Json::value_t::string: return json::fromStd(v.get<std::string>());
+    case Json::value_t::array: {
+        QVariantList lista;
+        for (const Json &e : v)
+            lista.append(aVariant(e));
+        return lista;
+    }
+    case Json::value_t::object: {
+        QVariantMap mapa;
+        for (auto it = v.begin(); it != v.end(); ++it)
+            mapa.insert(json::fromStd(it.key()), aVariant(it.value()));
+        return mapa;
+    }
+    default: return QVariant::fromValue(nullptr);   // JSON null
+    }
+}
+
+} // namespace cuenta
+
 namespace {
+
+using namespace cuenta;
 
 const QString kAutenticado = QStringLiteral("autenticado");
 const QString kNombre = QStringLiteral("nombre");
@@ -56,60 +116,7 @@ QCoro::Task<Respuesta> llamar(QString ruta, std::optional<Json> cuerpo, HttpHead
     co_return out;
 }
 
-// A member's text form, "" when it is absent or null.
-QString texto(const Json &objeto, std::string_view clave)
-{
-    const Json *v = json::find(objeto, clave);
-    return v && !v->is_null() ? json::textOf(*v) : QString();
-}
-
-bool presente(const Json &objeto, std::string_view clave)
-{
-    const Json *v = json::find(objeto, clave);
-    return v && !v->is_null();
-}
-
-Json usuarioDe(const Json &datos)
-{
-    const Json *u = json::find(datos, "user");
-    return u && u->is_object() ? *u : Json::object();
-}
-
-bool okVerdadero(const Json &datos)
-{
-    const Json *ok = json::find(datos, "ok");
-    return ok && json::isTrue(*ok);
-}
-
 bool exito(const Respuesta &r) { return r.status == 200 && okVerdadero(r.datos); }
-
-QVariant aVariant(const Json &v)
-{
-    switch (v.type()) {
-    case Json::value_t::boolean: return v.get<bool>();
-    case Json::value_t::number_integer: return QVariant::fromValue<qint64>(v.get<qint64>());
-    case Json::value_t::number_unsigned: {
-        const quint64 n = v.get<quint64>();
-        return n <= quint64(std::numeric_limits<qint64>::max()) ? QVariant::fromValue<qint64>(qint64(n))
-                                                                : QVariant::fromValue<quint64>(n);
-    }
-    case Json::value_t::number_float: return v.get<double>();
-    case Json::value_t::string: return json::fromStd(v.get<std::string>());
-    case Json::value_t::array: {
-        QVariantList lista;
-        for (const Json &e : v)
-            lista.append(aVariant(e));
-        return lista;
-    }
-    case Json::value_t::object: {
-        QVariantMap mapa;
-        for (auto it = v.begin(); it != v.end(); ++it)
-            mapa.insert(json::fromStd(it.key()), aVariant(it.value()));
-        return mapa;
-    }
-    default: return QVariant::fromValue(nullptr);   // JSON null
-    }
-}
 
 // Key-value writes may throw; a failed one is logged and the operation goes on.
 void escribir(const QString &clave, const QString &valor)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http.h"
+#include "json.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -10,6 +11,20 @@
 #include <functional>
 
 namespace vexto {
+
+// What the program reads from a decoded backend answer (an object).
+namespace cuenta {
+// A member's text form, "" when it is absent or null.
+QString texto(const Json &objeto, std::string_view clave);
+// Whether the member is there and not null.
+bool presente(const Json &objeto, std::string_view clave);
+// The "user" object, {} when there is none.
+Json usuarioDe(const Json &datos);
+// Whether "ok" is the JSON boolean true.
+bool okVerdadero(const Json &datos);
+// The answer as a result map value (JSON null -> a null QVariant).
+QVariant aVariant(const Json &v);
+} // namespace cuenta
 
 // Header name -> value, for a request to the service's backend or its sources.
 using CabecerasAutorizadas = QMap<QString, QString>;

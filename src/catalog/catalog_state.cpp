@@ -457,22 +457,11 @@ QCoro::Task<> CatalogoGridStateRD::cargarTopGeneralUSA()
     const QString claveFecha = top10::claveFecha(idioma);
     KeyValueStore &almacen = KeyValueStore::instance();
 
-    const Json cache = json::decodeOrNull(almacen.getString(claveCache).value_or(QString()));
-    if (cache.is_object()) {
-        const Json *movies = json::find(cache, "movies");
-        const Json *series = json::find(cache, "series");
-        QList<Json> peliculas, listaSeries;
-        if (movies && movies->is_array())
-            for (const Json &r : *movies)
-                peliculas << r;
-        if (series && series->is_array())
-            for (const Json &r : *series)
-                listaSeries << r;
-        if (!peliculas.isEmpty() || !listaSeries.isEmpty()) {
-            m_topPeliculas = peliculas;
-            m_topSeries = listaSeries;
-            reconstruir();
-        }
+    const top10::ListasCache cache = top10::leerCache(almacen.getString(claveCache).value_or(QString()));
+    if (!cache.peliculas.isEmpty() || !cache.series.isEmpty()) {
+        m_topPeliculas = cache.peliculas;
+        m_topSeries = cache.series;
+        reconstruir();
     }
     const qint64 fecha = almacen.getInt(claveFecha).value_or(0);
     const bool vieja = Clock::instance().epochMs() - fecha >= top10::kVigenciaMs;

@@ -18,6 +18,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 // Coroutines here await only named tasks (GCC 12) and check `self` after
@@ -36,8 +38,11 @@ std::optional<int> entero(const Json *valor)
 {
     if (!valor)
         return std::nullopt;
+    // A number past int is none: cut to int, season 2^32 + 1 would read 1.
     const std::optional<qint64> n = json::truncToInt(*valor);
-    return n ? std::optional<int>(int(*n)) : std::nullopt;
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*n);
 }
 
 int numeroEpisodio(const Json &episodio) { return entero(json::find(episodio, "episode_number")).value_or(0); }
@@ -52,8 +57,11 @@ std::optional<int> enteroDeVariant(const QVariant &v)
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? std::optional<int>(int(d)) : std::nullopt;
+    const double d = std::trunc(v.toDouble(&ok));
+    // Converting a double outside int is undefined.
+    if (!ok || !(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(d);
 }
 
 QVariant variantDe(std::optional<int> v) { return v ? QVariant(*v) : QVariant(); }
@@ -80,6 +88,27 @@ struct DetalleSerieScreenState::Cierre
     bool siguiente = false;
     std::shared_ptr<Completion> hecho = std::make_shared<Completion>();
 };
+
+QList<int> temporadasDeDetalles(const Json &detalles)
+{
+    // Specials are offered only when there is nothing else.
+    QList<int> numeros;
+    if (const Json *seasons = json::find(detalles, "seasons"); seasons && seasons->is_array()) {
+        for (const Json &s : *seasons) {
+            const Json *numero = json::find(s, "season_number");
+            if (!numero || !json::isNumber(*numero) || !entero(numero))
+                continue;
+            const Json *cuenta = json::find(s, "episode_count");
+            if (cuenta && json::isNumber(*cuenta) && cuenta->get<double>() < 1)
+                continue;
+            numeros.append(*entero(numero));
+        }
+    }
+    if (std::any_of(numeros.begin(), numeros.end(), [](int n) { return n > 0; }))
+        numeros.removeIf([](int n) { return n <= 0; });
+    std::stable_sort(numeros.begin(), numeros.end());
+    return numeros;
+}
 
 DetalleSerieScreenState::DetalleSerieScreenState(QObject *parent) : QObject(parent)
 {
@@ -259,22 +288,7 @@ QCoro::Task<> DetalleSerieScreenState::cargarDatosSerie()
     const Json *externos = json::find(detalles, "external_ids");
     const QString imdb = externos ? textoNoVacio(*externos, "imdb_id") : QString();
 
-    // Specials are offered only when there is nothing else.
-    QList<int> numeros;
-    if (const Json *seasons = json::find(detalles, "seasons"); seasons && seasons->is_array()) {
-        for (const Json &s : *seasons) {
-            const Json *numero = json::find(s, "season_number");
-            if (!numero || !json::isNumber(*numero) || !entero(numero))
-                continue;
-            const Json *cuenta = json::find(s, "episode_count");
-            if (cuenta && json::isNumber(*cuenta) && cuenta->get<double>() < 1)
-                continue;
-            numeros.append(*entero(numero));
-        }
-    }
-    if (std::any_of(numeros.begin(), numeros.end(), [](int n) { return n > 0; }))
-        numeros.removeIf([](int n) { return n <= 0; });
-    std::stable_sort(numeros.begin(), numeros.end());
+    const QList<int> numeros = temporadasDeDetalles(detalles);
 
     std::optional<int> seleccionada;
     if (m_temporadaInicial && numeros.contains(*m_temporadaInicial))

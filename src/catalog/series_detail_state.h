@@ -27,6 +27,11 @@ namespace vexto {
 
 class Completion;
 
+// The season numbers to offer from a TMDB series detail answer: numeric
+// season_number, seasons with no episodes left out, specials (0 and below)
+// only when there is no other season, ascending.
+QList<int> temporadasDeDetalles(const Json &detalles);
+
 // An episode's ranked streams, ready for the player.
 struct FuentesEpisodioPreparadas
 {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -151,8 +152,11 @@ QList<Json> entradasDeRespuesta(const Json &cuerpo)
 std::optional<int> anioDeEntrada(const Json &year)
 {
     if (json::isNumber(year)) {
+        // A number past int is no year (cut to int, 2^32 + 2021 would read 2021).
         const auto n = json::truncToInt(year);
-        return n ? std::optional<int>(int(*n)) : std::nullopt;
+        if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(*n);
     }
     if (year.is_null())
         return std::nullopt;
@@ -188,7 +192,9 @@ Candidato mejorCandidato(const QString &query, std::optional<int> anio, bool esS
             anioCandidato = entero(fecha.left(4));
         int puntos = t;
         if (anio && anioCandidato) {
-            const int d = std::abs(*anio - *anioCandidato);
+            // In 64 bits: chart and TMDB years are free numbers, and their
+            // difference need not fit an int.
+            const qint64 d = std::abs(qint64(*anio) - qint64(*anioCandidato));
             puntos += d == 0 ? 25 : (d == 1 ? 8 : -12);
         }
         if (puntos > mejor) {
@@ -286,5 +292,20 @@ QCoro::Task<QList<Json>> resolverTopGeneralEnTmdb(QList<Json> entradas, bool esS
 
 QString claveCache(const QString &idioma) { return QStringLiteral("vexto_top10_general_usa_v2_") + idioma; }
 QString claveFecha(const QString &idioma) { return QStringLiteral("vexto_top10_general_usa_fecha_v2_") + idioma; }
+
+ListasCache leerCache(const QString &texto)
+{
+    ListasCache listas;
+    const Json cache = json::decodeOrNull(texto);
+    if (!cache.is_object())
+        return listas;
+    if (const Json *movies = json::find(cache, "movies"); movies && movies->is_array())
+        for (const Json &r : *movies)
+            listas.peliculas << r;
+    if (const Json *series = json::find(cache, "series"); series && series->is_array())
+        for (const Json &r : *series)
+            listas.series << r;
+    return listas;
+}
 
 } // namespace vexto::top10

@@ -33,7 +33,7 @@ inline constexpr qsizetype kEntradasPedidas = 10;
 QList<Json> entradasDeRespuesta(const Json &cuerpo);
 
 // The year an entry's "year" stands for: a number truncated, or the whole
-// number its text reads as.
+// number its text reads as; none when that does not fit an int.
 std::optional<int> anioDeEntrada(const Json &year);
 
 struct Candidato {
@@ -51,6 +51,13 @@ QCoro::Task<QList<Json>> resolverTopGeneralEnTmdb(QList<Json> entradas, bool esS
 // Store keys of the cached lists and of their refresh time, per language.
 QString claveCache(const QString &idioma);
 QString claveFecha(const QString &idioma);
+// The cached lists read back from the text stored under claveCache: the
+// elements of its "movies" and "series" arrays as they are.
+struct ListasCache {
+    QList<Json> peliculas;
+    QList<Json> series;
+};
+ListasCache leerCache(const QString &texto);
 inline constexpr qint64 kVigenciaMs = 6LL * 60 * 60 * 1000;
 
 } // namespace top10

@@ -9,8 +9,42 @@
 namespace vexto::json {
 namespace {
 
+// No answer or stored record of ours comes near this depth.
+constexpr int kMaxNesting = 256;
+
+// Whether arrays and objects nest deeper than kMaxNesting anywhere in the
+// text. Everything that walks a value (copies, dumps, textOf, the QML
+// conversions) recurses once per level, so a hostile [[[[...]]]] of a few
+// hundred kilobytes would run the stack out long after the parse succeeded.
+bool nestsTooDeep(const char *begin, const char *end)
+{
+    int depth = 0;
+    bool inString = false;
+    for (const char *p = begin; p != end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\') {
+                if (++p == end)
+                    break;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 Json parseRaw(const char *begin, const char *end)
 {
+    if (nestsTooDeep(begin, end))
+        return Json(Json::value_t::discarded);
     try {
         return Json::parse(begin, end, nullptr, /*allow_exceptions=*/false);
     } catch (...) {

@@ -18,7 +18,8 @@ using Json = nlohmann::ordered_json;
 namespace json {
 
 // Never throw: malformed text (including malformed UTF-8, which is replaced
-// by U+FFFD first) gives the fallback.
+// by U+FFFD first, and arrays or objects nested more than 256 deep) gives
+// the fallback.
 Json decodeObjectOrEmpty(const QByteArray &utf8); // anything but an object -> {}
 Json decodeObjectOrEmpty(const QString &text);
 Json decodeOrNull(const QByteArray &utf8);        // any JSON value, null on error

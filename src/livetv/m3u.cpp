@@ -551,7 +551,8 @@ std::vector<CanalTv> parsearM3u(std::string_view texto)
                     agregarHeader(headersPendientes, opcion.substr(0, igual), opcion.substr(igual + 1));
             } else if (linea.starts_with("#EXTHTTP:")) {
                 const std::string_view cuerpo = linea.substr(9);
-                const Json objeto = Json::parse(cuerpo.begin(), cuerpo.end(), nullptr, false);
+                const Json objeto =
+                    json::decodeOrNull(QByteArray::fromRawData(cuerpo.data(), qsizetype(cuerpo.size())));
                 if (objeto.is_object()) {
                     for (auto it = objeto.begin(); it != objeto.end(); ++it)
                         agregarHeader(headersPendientes, it.key(), json::textOf(it.value()).toStdString());

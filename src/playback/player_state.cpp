@@ -1006,34 +1006,20 @@ QCoro::Task<bool> ReproductorProScreenState::cargarSubtitulos()
     auto pedido = Http::get(url, {}, 10000);
     const HttpResponse respuesta = co_await std::move(pedido);
     if (respuesta.ok() && respuesta.status == 200) {
-        const Json cuerpo = json::decodeOrNull(respuesta.body);
-        const Json *lista = cuerpo.is_object() ? json::find(cuerpo, "subtitles") : nullptr;
-        if (lista && lista->is_array()) {
+        const QList<SubtituloOfrecido> ofrecidos = subtitulosDeRespuesta(respuesta.body);
+        if (!ofrecidos.isEmpty()) {
             struct Entrada {
                 QString url;
                 QString declarado;
                 std::optional<QCoro::Task<QString>> verificacion;
             };
             std::vector<Entrada> entradas;
-            QSet<QString> vistas;
             int espanolas = 0;
-            for (const Json &e : *lista) {
-                if (!e.is_object())
-                    continue;
-                const QString direccion = json::textOfPresent(e, "url").value_or(QString());
-                if (direccion.isEmpty() || vistas.contains(direccion))
-                    continue;
-                // Only what the engine would load is offered: http and https.
-                if (!MediaEngine::acceptRemoteUrl(direccion, nullptr, nullptr))
-                    continue;
-                vistas.insert(direccion);
-                QString idioma = json::textOfPresent(e, "lang").value_or(QString());
-                if (idioma.isEmpty())
-                    idioma = QStringLiteral("und");
-                Entrada entrada{direccion, idioma, std::nullopt};
+            for (const SubtituloOfrecido &o : ofrecidos) {
+                Entrada entrada{o.url, o.idioma, std::nullopt};
                 // Only the first Spanish-declared ones are checked, all at once.
-                if (codigoDeclaradoEspanol(idioma) && espanolas++ < 6)
-                    entrada.verificacion.emplace(verificarIdiomaSubtitulo(idioma, direccion));
+                if (codigoDeclaradoEspanol(o.idioma) && espanolas++ < 6)
+                    entrada.verificacion.emplace(verificarIdiomaSubtitulo(o.idioma, o.url));
                 entradas.push_back(std::move(entrada));
             }
             for (Entrada &e : entradas) {

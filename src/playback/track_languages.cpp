@@ -2,10 +2,13 @@
 
 #include "encoding.h"
 #include "http.h"
+#include "json.h"
+#include "media_engine.h"
 
 #include <QHash>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -241,6 +244,32 @@ QCoro::Task<QString> verificarIdiomaSubtitulo(QString declaredCode, QString url,
     } catch (...) {
     }
     co_return declaredCode;
+}
+
+QList<SubtituloOfrecido> subtitulosDeRespuesta(const QByteArray &cuerpo)
+{
+    QList<SubtituloOfrecido> ofrecidos;
+    const Json raiz = json::decodeOrNull(cuerpo);
+    const Json *lista = raiz.is_object() ? json::find(raiz, "subtitles") : nullptr;
+    if (!lista || !lista->is_array())
+        return ofrecidos;
+    QSet<QString> vistas;
+    for (const Json &e : *lista) {
+        if (!e.is_object())
+            continue;
+        const QString direccion = json::textOfPresent(e, "url").value_or(QString());
+        if (direccion.isEmpty() || vistas.contains(direccion))
+            continue;
+        // Only what the engine would load is offered: http and https.
+        if (!MediaEngine::acceptRemoteUrl(direccion, nullptr, nullptr))
+            continue;
+        vistas.insert(direccion);
+        QString idioma = json::textOfPresent(e, "lang").value_or(QString());
+        if (idioma.isEmpty())
+            idioma = QStringLiteral("und");
+        ofrecidos.append(SubtituloOfrecido{direccion, idioma});
+    }
+    return ofrecidos;
 }
 
 } // namespace vexto

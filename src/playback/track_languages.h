@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,18 @@ inline constexpr int kLimiteVerificacionSubtituloMs = 5000;
 // subtitle declared Spanish that is clearly English, Portuguese or French
 // gets "en", "pt" or "fr"; anything else keeps the declared code.
 QString idiomaDeTextoSubtitulo(const QString &declaredCode, const QByteArray &firstBytes);
+
+// One subtitle a subtitles addon offers: its address and declared language.
+struct SubtituloOfrecido
+{
+    QString url;
+    QString idioma; // "und" when the answer gives none
+};
+
+// The subtitles of an addon answer body {"subtitles": [{url, lang}, ...]}:
+// objects with an address the media engine accepts, the first of each
+// address, in the answer's order; none for anything unreadable.
+QList<SubtituloOfrecido> subtitulosDeRespuesta(const QByteArray &cuerpo);
 
 // Downloads the start of the subtitle at url and applies
 // idiomaDeTextoSubtitulo. Codes that do not declare Spanish come back

@@ -33,8 +33,8 @@ std::optional<qint64> enteroDecimal(const std::string &texto)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-// The progress object: any member that is not "integer name -> number"
-// empties the whole map.
+} // namespace
+
 MapaOrdenado<qint64, qint64> leerProgreso(const std::optional<QString> &texto)
 {
     MapaOrdenado<qint64, qint64> progreso;
@@ -69,6 +69,8 @@ MapaOrdenado<qint64, Json> leerRegistros(const std::optional<QString> &texto)
     }
     return registros;
 }
+
+namespace {
 
 Json progresoComoJson(const MapaOrdenado<qint64, qint64> &progreso)
 {

@@ -63,6 +63,13 @@ private:
     static bool guardarRegistroEnMemoria(const Json &registro);
 };
 
+// The stored progress text read back: any member that is not "integer name
+// -> number" empties the whole map; nothing for anything unreadable.
+MapaOrdenado<qint64, qint64> leerProgreso(const std::optional<QString> &texto);
+// The stored records text read back: the objects with a progress id, the
+// last record of an id in the first one's place.
+MapaOrdenado<qint64, Json> leerRegistros(const std::optional<QString> &texto);
+
 // Process-wide holders: progress id -> position in ms, progress id -> record.
 const MapaOrdenado<qint64, qint64> &historialProgresoGlobal();
 const MapaOrdenado<qint64, Json> &peliculasHistorialGlobal();

@@ -18,8 +18,8 @@ MiListaVexto &estado() { return *MiListaVexto::instancia(); }
 
 QString claveLista(const QString &idDatos) { return kPrefijoMiLista + idDatos; }
 
-// One entry per content key, in the order of first appearance; a later
-// duplicate replaces the record but keeps the earlier place.
+} // namespace
+
 QList<Json> leerLista(const std::optional<QString> &texto)
 {
     QList<Json> lista;
@@ -45,6 +45,8 @@ QList<Json> leerLista(const std::optional<QString> &texto)
     }
     return lista;
 }
+
+namespace {
 
 // A copy of an object record with "media_type" set to "movie" or "tv".
 Json conTipo(const Json &registro, std::optional<bool> serie)

@@ -52,6 +52,11 @@ private:
     static void escribir();
 };
 
+// The stored list text read back: one object per content key, in the order
+// of first appearance (a later duplicate replaces the record but keeps the
+// earlier place); nothing for anything unreadable.
+QList<Json> leerLista(const std::optional<QString> &texto);
+
 // Process-wide holder.
 const QList<Json> &miListaGlobal();
 

@@ -167,35 +167,37 @@ void PreferenciasVexto::guardarNotificaciones(bool activas)
 const MapaOrdenado<QString, QString> &audioPreferidoPerfilGlobal() { return reproduccion().m_audio; }
 const MapaOrdenado<QString, QString> &subtituloPreferidoPerfilGlobal() { return reproduccion().m_subtitulos; }
 
-QCoro::Task<> PreferenciasReproduccionPerfilService::cargar(std::optional<QString> perfilId)
+PreferenciasReproduccionGuardadas leerPreferenciasReproduccion(const std::optional<QString> &texto)
 {
-    const QString idDatos = idDatosPerfil(perfilId);
-    MapaOrdenado<QString, QString> audio;
-    MapaOrdenado<QString, QString> subtitulos;
-    bool siguiente = true;
-    bool continuar = false;
-
-    const std::optional<QString> texto = KeyValueStore::instance().getString(claveReproduccion(idDatos));
+    PreferenciasReproduccionGuardadas p;
     if (texto && !texto->isEmpty()) {
         const Json raiz = json::decodeOrNull(*texto);
         if (raiz.is_object()) {
             if (const Json *a = json::find(raiz, "audio"); a && a->is_object())
-                audio = leerElecciones(*a);
+                p.audio = leerElecciones(*a);
             if (const Json *s = json::find(raiz, "subtitulos"); s && s->is_object())
-                subtitulos = leerElecciones(*s);
+                p.subtitulos = leerElecciones(*s);
             if (const Json *v = json::find(raiz, "siguiente_episodio_automatico"); v && v->is_boolean())
-                siguiente = v->get<bool>();
+                p.siguienteEpisodio = v->get<bool>();
             if (const Json *v = json::find(raiz, "continuar_automaticamente"); v && v->is_boolean())
-                continuar = v->get<bool>();
+                p.continuar = v->get<bool>();
         }
     }
+    return p;
+}
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::cargar(std::optional<QString> perfilId)
+{
+    const QString idDatos = idDatosPerfil(perfilId);
+    PreferenciasReproduccionGuardadas leidas =
+        leerPreferenciasReproduccion(KeyValueStore::instance().getString(claveReproduccion(idDatos)));
 
     auto &r = reproduccion();
     r.m_idDatos = idDatos;
-    r.m_audio = std::move(audio);
-    r.m_subtitulos = std::move(subtitulos);
-    r.m_siguienteEpisodio = siguiente;
-    r.m_continuar = continuar;
+    r.m_audio = std::move(leidas.audio);
+    r.m_subtitulos = std::move(leidas.subtitulos);
+    r.m_siguienteEpisodio = leidas.siguienteEpisodio;
+    r.m_continuar = leidas.continuar;
     Q_EMIT r.cambiado();
     co_return;
 }

@@ -49,6 +49,17 @@ private:
     static void aplicarIdioma(const QString &codigo);
 };
 
+// A profile's stored playback preferences text read back; what is missing
+// or damaged keeps its default.
+struct PreferenciasReproduccionGuardadas
+{
+    MapaOrdenado<QString, QString> audio;
+    MapaOrdenado<QString, QString> subtitulos;
+    bool siguienteEpisodio = true;
+    bool continuar = false;
+};
+PreferenciasReproduccionGuardadas leerPreferenciasReproduccion(const std::optional<QString> &texto);
+
 // Playback preferences per profile: the audio and subtitle choice remembered
 // per progress id (trimmed, lower-case) and two switches.
 class PreferenciasReproduccionPerfilService

@@ -113,16 +113,14 @@ RevisionPerfilesVexto *revisionPerfilesVextoNotifier() { return estado().m_revis
 
 // ---- PerfilVextoService ----
 
-QCoro::Task<> PerfilVextoService::cargar()
+QList<VextoProfile> leerPerfiles(const std::optional<QString> &texto)
 {
-    auto &store = KeyValueStore::instance();
     QList<VextoProfile> perfiles;
-    const std::optional<QString> texto = store.getString(kClavePerfiles);
     if (texto && !texto->isEmpty()) {
         const Json raiz = json::decodeOrNull(*texto);
         if (raiz.is_array()) {
             for (const Json &e : raiz) {
-                if (!e.is_object() || perfiles.size() >= kMaximoPerfiles)
+                if (!e.is_object() || perfiles.size() >= PerfilVextoService::kMaximoPerfiles)
                     continue;
                 VextoProfile p;
                 try {
@@ -136,6 +134,13 @@ QCoro::Task<> PerfilVextoService::cargar()
             }
         }
     }
+    return perfiles;
+}
+
+QCoro::Task<> PerfilVextoService::cargar()
+{
+    auto &store = KeyValueStore::instance();
+    QList<VextoProfile> perfiles = leerPerfiles(store.getString(kClavePerfiles));
 
     std::optional<QString> activo;
     const std::optional<QString> guardado = store.getString(kClavePerfilActivo);

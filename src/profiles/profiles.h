@@ -34,6 +34,10 @@ struct VextoProfile {
     bool operator==(const VextoProfile &) const = default;
 };
 
+// The profiles of the stored list text: objects with an id and a name, at
+// most five, up to the first damaged one; none for anything unreadable.
+QList<VextoProfile> leerPerfiles(const std::optional<QString> &texto);
+
 // guardar() with a blank name: what() is "nombre".
 class ErrorArgumentoPerfil : public std::invalid_argument
 {

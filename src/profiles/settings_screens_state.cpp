@@ -228,10 +228,14 @@ void MiListaScreenState::abrirContenido(const QVariant &valor)
         ServiciosPerfilVexto::actuales().precalentarPelicula(registro);
     QVariant temporada, episodio;
     if (serie) {
-        if (const Json *t = json::find(registro, "__season_number"); t && t->is_number())
-            temporada = qlonglong(t->get<double>());
-        if (const Json *e = json::find(registro, "__episode_number"); e && e->is_number())
-            episodio = qlonglong(e->get<double>());
+        // Stored records are outside data: a number no qint64 holds is none
+        // (converting it would be undefined).
+        if (const Json *t = json::find(registro, "__season_number"))
+            if (const auto n = json::truncToInt(*t))
+                temporada = qlonglong(*n);
+        if (const Json *e = json::find(registro, "__episode_number"))
+            if (const auto n = json::truncToInt(*e))
+                episodio = qlonglong(*n);
     }
     Q_EMIT detalleSolicitado(jsonAVariant(registro).toMap(), serie, temporada, episodio);
 }

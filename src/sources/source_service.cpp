@@ -286,6 +286,26 @@ void VextoSourceService::disconnect()
     clearPlaybackCaches();
 }
 
+QList<VextoUserSource> leerFuentesGuardadas(const QString &guardado)
+{
+    QList<VextoUserSource> leidas;
+    if (guardado.isEmpty())
+        return leidas;
+    const Json lista = json::decodeOrNull(guardado);
+    if (!lista.is_array())
+        return leidas;
+    for (const Json &elemento : lista) {
+        if (!elemento.is_object())
+            continue;
+        VextoUserSource s = VextoUserSource::fromJson(elemento);
+        if (s.id.isEmpty() || s.url.isEmpty())
+            continue;
+        leidas.append(std::move(s));
+        break;  // one source at a time: the first usable one
+    }
+    return leidas;
+}
+
 QCoro::Task<> VextoSourceService::load(bool force)
 {
     const QString clave = storageKey();
@@ -294,22 +314,9 @@ QCoro::Task<> VextoSourceService::load(bool force)
 
     auto lectura = SecretStore::read(clave);
     const QString guardado = (co_await std::move(lectura)).value_or(QString());
-    QList<VextoUserSource> leidas;
-    if (!guardado.isEmpty()) {
-        const Json lista = json::decodeOrNull(guardado);
-        if (lista.is_array()) {
-            for (const Json &elemento : lista) {
-                if (!elemento.is_object())
-                    continue;
-                VextoUserSource s = VextoUserSource::fromJson(elemento);
-                if (s.id.isEmpty() || s.url.isEmpty())
-                    continue;
-                ocultarEnRegistro(s);
-                leidas.append(std::move(s));
-                break;  // one source at a time: the first usable one
-            }
-        }
-    }
+    const QList<VextoUserSource> leidas = leerFuentesGuardadas(guardado);
+    for (const VextoUserSource &s : leidas)
+        ocultarEnRegistro(s);
     Estado &e = estado();
     e.actuales = leidas;
     e.claveCargada = clave;
@@ -584,6 +591,18 @@ QCoro::Task<Json> VextoSourceService::getStreams(QString type, QString id)
     co_return streams;
 }
 
+QString listaTvDeRespuesta(const QString &texto, const Json &objeto)
+{
+    const Json *codificacion = json::find(objeto, "encoding");
+    const Json *lista = json::find(objeto, "playlist");
+    if (codificacion && codificacion->is_string() && codificacion->get<std::string>() == "base64" && lista
+        && lista->is_string()) {
+        const std::optional<QByteArray> bytes = base64Decode(QByteArray::fromStdString(lista->get<std::string>()));
+        return bytes ? decodeUtf8(*bytes) : QString();
+    }
+    return texto.toUpper().contains(QLatin1String("#EXTM3U")) ? texto : QString();
+}
+
 QCoro::Task<QString> VextoSourceService::downloadTv(QUrl address, bool protegida)
 {
     auto pedirHeaders = headersFor(address, kAcceptFuente);
@@ -606,14 +625,7 @@ QCoro::Task<QString> VextoSourceService::downloadTv(QUrl address, bool protegida
             co_return QString();
         throwSourceResponse(objeto);
     }
-    const Json *codificacion = json::find(objeto, "encoding");
-    const Json *lista = json::find(objeto, "playlist");
-    if (codificacion && codificacion->is_string() && codificacion->get<std::string>() == "base64" && lista
-        && lista->is_string()) {
-        const std::optional<QByteArray> bytes = base64Decode(QByteArray::fromStdString(lista->get<std::string>()));
-        co_return bytes ? decodeUtf8(*bytes) : QString();
-    }
-    co_return texto.toUpper().contains(QLatin1String("#EXTM3U")) ? texto : QString();
+    co_return listaTvDeRespuesta(texto, objeto);
 }
 
 QCoro::Task<QStringList> VextoSourceService::downloadTvPlaylists()

@@ -84,6 +84,16 @@ struct VextoUserSource
     bool operator==(const VextoUserSource &) const = default;
 };
 
+// The stored source list text read back: the first object with an id and an
+// address (one source at a time), or none.
+QList<VextoUserSource> leerFuentesGuardadas(const QString &guardado);
+
+// The playlist of a successful playlist answer (texto its body, objeto the
+// body decoded as a JSON object): the Base64 "playlist" of an
+// {"encoding": "base64"} envelope, else the body itself when it holds
+// "#EXTM3U"; "" otherwise.
+QString listaTvDeRespuesta(const QString &texto, const Json &objeto);
+
 // The account's stream source: kept per account in the secret store, checked
 // and registered with the account on the backend, kept in step with what the
 // backend has on record, and asked for streams and live-TV playlists.

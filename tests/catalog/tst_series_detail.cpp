@@ -217,6 +217,10 @@ private Q_SLOTS:
         QTest::newRow("history: season 3 gone") << Json::array({temporada(1), temporada(2)}) << 3 << 4
                                                 << QList<int>{1, 2} << 1 << 1;
         QTest::newRow("no seasons") << Json::array() << -1 << -1 << QList<int>{} << -1 << -1;
+        // Cut to int, 2^32 + 1 would be season 1.
+        QTest::newRow("season number past int skipped")
+            << Json::array({Json{{"season_number", 4294967297.0}, {"episode_count", 3}}, temporada(2)}) << -1 << -1
+            << QList<int>{2} << 2 << 1;
     }
 
     void seasonChipsAndSelection()

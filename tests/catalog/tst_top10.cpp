@@ -123,6 +123,13 @@ private Q_SLOTS:
         QTest::newRow("year text not a whole number") << "Dune" << Json("2021.0") << false
             << Json::array({{{"title", "Dune"}, {"release_date", "2021-09-15"}}}) << 100 << true;
         QTest::newRow("no results") << "Dune" << Json(2021) << false << Json::array() << -100 << false;
+        // Years are free numbers in both answers: none may overflow or wrap.
+        QTest::newRow("year past int is no year") << "Dune" << Json(4294969317.0) << false
+            << Json::array({{{"title", "Dune"}, {"release_date", "2021-09-15"}}}) << 100 << true;
+        QTest::newRow("largest int year against a negative one") << "Dune" << Json(2147483647) << false
+            << Json::array({{{"title", "Dune"}, {"release_date", "-999-01-01"}}}) << 88 << true;
+        QTest::newRow("smallest int year") << "Dune" << Json(-2147483648LL) << false
+            << Json::array({{{"title", "Dune"}, {"release_date", "0001-01-01"}}}) << 88 << true;
     }
 
     void scores()

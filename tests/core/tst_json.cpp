@@ -167,6 +167,35 @@ private Q_SLOTS:
         QVERIFY(json::decodeOrNull(QString()).is_null());
     }
 
+    void nestingDepth_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+
+        constexpr int kMaxNesting = 256;
+        const auto nested = [](int levels, const char *open, const char *inner, const char *close) {
+            return QByteArray(open).repeated(levels) + inner + QByteArray(close).repeated(levels);
+        };
+        QTest::newRow("arrays at the limit") << nested(kMaxNesting, "[", "1", "]") << true;
+        QTest::newRow("arrays one past the limit") << nested(kMaxNesting + 1, "[", "1", "]") << false;
+        QTest::newRow("objects one past the limit") << nested(kMaxNesting + 1, "{\"a\":", "1", "}") << false;
+        // Deep enough to overflow the stack of any recursive walk.
+        QTest::newRow("100k arrays") << nested(100000, "[", "", "]") << false;
+        QTest::newRow("100k unclosed") << QByteArray(100000, '[') << false;
+        QTest::newRow("brackets inside strings do not nest")
+            << QByteArray("[\"") + QByteArray(100000, '[') + "\\\"{\"]" << true;
+    }
+
+    void nestingDepth()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        const Json v = json::decodeOrNull(text);
+        QCOMPARE(!v.is_null(), accepted);
+        if (accepted)
+            QCOMPARE(json::dumpUtf8(v).size(), text.size());
+    }
+
     void numbersKeepTheirKind()
     {
         const Json v = json::decodeObjectOrEmpty(QByteArray(R"({"id":1399.0,"tmdb":"550","n":550})"));

@@ -128,6 +128,12 @@ void TstM3u::parsea_data()
          "#EXTINF:-1,Uno\n#EXTHTTP:{\"User-Agent\":\"UA\",\"Cookie\":\"c\",\"referer\":\"R\"}\n"
          "#EXTHTTP:no es json\n#EXTHTTP:[1]\nhttp://a/1\n",
          Json::array({canal("Uno", "", "", {{"http://a/1", {{"User-Agent", "UA"}, {"Referer", "R"}}}})}));
+    // A header object nested past the JSON limit is ignored like any other
+    // unreadable one, instead of being walked until the stack runs out.
+    fila("exthttp_anidado_sin_fin",
+         "#EXTINF:-1,Uno\n#EXTHTTP:{\"User-Agent\":" + QString(100000, u'[') + QString(100000, u']') +
+             "}\n#EXTHTTP:{\"Referer\":\"R\"}\nhttp://a/1\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1", {{"Referer", "R"}}}})}));
     fila("barra_sobrescribe_opcion",
          "#EXTINF:-1,Uno\n#EXTVLCOPT:http-user-agent=VLC\nhttp://a/1|User-Agent=Pipe\n#EXTINF:-1,Dos\nhttp://a/2\n",
          Json::array({canal("Uno", "", "", {{"http://a/1", {{"User-Agent", "Pipe"}}}}),

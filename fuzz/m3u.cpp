@@ -1,0 +1,41 @@
+// Live-TV playlists: up to four playlists (cut at NUL bytes) parsed, merged
+// and folded into the channel catalogue, then searched by the first line.
+
+#include "canales_tv.h"
+#include "fuzz_input.h"
+#include "m3u.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace vexto;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const auto textos = fuzz::partes(fuzz::comoTexto(data, size), 4);
+
+    // The program holds playlists as QString (malformed UTF-8 already
+    // replaced); the merge is fed the same text, as UTF-8 bytes.
+    std::vector<std::vector<CanalTv>> listas;
+    QStringList qtextos;
+    for (std::string_view t : textos) {
+        qtextos << QString::fromUtf8(t.data(), qsizetype(t.size()));
+        const QByteArray utf8 = qtextos.back().toUtf8();
+        listas.push_back(m3u::parsearM3u(std::string_view(utf8.constData(), size_t(utf8.size()))));
+    }
+    const std::vector<CanalTv> canales = canales::fusionarCanales(std::move(listas));
+
+    ListaCanalesTv lista;
+    lista.catalogo = canales::construirCatalogo(qtextos);
+    // Both paths merge the same playlists the same way.
+    if (lista.catalogo->size() != canales.size())
+        __builtin_trap();
+    lista.orden.resize(lista.catalogo->size());
+    std::iota(lista.orden.begin(), lista.orden.end(), 0u);
+    for (size_t i = 0; i < lista.catalogo->size(); ++i)
+        (void)lista.catalogo->canal(i);
+
+    const std::string_view primera = textos.front().substr(0, textos.front().find('\n'));
+    canales::filtrar(lista, QString::fromUtf8(primera.data(), qsizetype(std::min<size_t>(primera.size(), 64))));
+    return 0;
+}
