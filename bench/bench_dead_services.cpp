@@ -13,6 +13,7 @@
 #include "recorrido_caido.h"
 
 #include "app_identity.h"
+#include "event_wait.h"
 #include "arranque.h"
 #include "image_cache.h"
 #include "language.h"
@@ -122,20 +123,20 @@ int main(int argc, char *argv[])
         }
         // Making ten screens at once is the walk's own cost: the clock starts
         // with their first frame, when only the services' answers are left.
-        QTest::qWaitFor([&] { return anterior >= 0; }, 5000);
+        esperarHasta([&] { return anterior >= 0; }, 5000);
         reloj.start();
         anterior = -1;
         peor = 0;
         tic.start();
-        if (!QTest::qWaitFor([&] { return recorrido.ocupadas().isEmpty(); }, 120000)) {
+        if (!esperarHasta([&] { return recorrido.ocupadas().isEmpty(); }, 120000)) {
             std::fprintf(stderr, "bench_dead_services: %s: still waiting on %s\n", m.nombre,
                          qPrintable(recorrido.ocupadas().join(QStringLiteral(", "))));
             return 1;
         }
-        QTest::qWait(500);
+        esperar(500);
         tic.stop();
         recorrido.cerrar();
-        QTest::qWait(300);
+        esperar(300);
         QObject::disconnect(conexion);
         std::fprintf(stderr, "bench_dead_services: %s settled after %lld ms\n", m.nombre, reloj.elapsed());
         QByteArray nombre(m.nombre);

@@ -9,6 +9,7 @@
 
 #include "app_identity.h"
 #include "demo_server.h"
+#include "event_wait.h"
 #include "image_cache.h"
 #include "language.h"
 #include "search_screen_state.h"
@@ -82,12 +83,12 @@ int main(int argc, char *argv[])
     vista.requestActivate();
     QQuickItem *raiz = vista.rootObject();
     auto *estado = qobject_cast<SearchScreenState *>(raiz->property("estado").value<QObject *>());
-    if (!estado || !QTest::qWaitFor([&] { return !estado->cargandoDescubrimiento(); }, 20000)
+    if (!estado || !esperarHasta([&] { return !estado->cargandoDescubrimiento(); }, 20000)
         || !estado->errorDescubrimiento().isEmpty()) {
         std::fprintf(stderr, "bench_search: the discovery rows did not load\n");
         return 1;
     }
-    QTest::qWait(500);
+    esperar(500);
     // One search request alone: the network's share of the figure below.
     QList<qint64> idas;
     for (int i = 0; i < 5; ++i) {
@@ -96,7 +97,7 @@ int main(int argc, char *argv[])
         auto tarea = SearchScreenState::obtenerListado(QUrl(
             Settings::current().tmdbApiBase
             + QStringLiteral("/search/multi?api_key=k&language=es-ES&include_adult=false&query=faro&page=1")));
-        QTest::qWaitFor([&] { return tarea.isReady(); }, 5000);
+        esperarHasta([&] { return tarea.isReady(); }, 5000);
         idas << reloj.elapsed();
     }
 
@@ -108,7 +109,7 @@ int main(int argc, char *argv[])
     for (const QString &titulo : titulos) {
         QMetaObject::invokeMethod(raiz, "limpiar", Q_ARG(QVariant, true));
         QMetaObject::invokeMethod(raiz, "enfocarCampo");
-        QTest::qWait(400);
+        esperar(400);
 
         QElapsedTimer reloj;
         qint64 ultimaTecla = -1;
@@ -136,9 +137,9 @@ int main(int argc, char *argv[])
                 ultimaTecla = reloj.elapsed();
             QTest::keyClick(&vista, titulo.at(i).toLatin1());
             if (i + 1 < titulo.size())
-                QTest::qWait(70);
+                esperar(70);
         }
-        const bool listo = QTest::qWaitFor([&] { return dibujados >= 0; }, 10000);
+        const bool listo = esperarHasta([&] { return dibujados >= 0; }, 10000);
         QObject::disconnect(conexionResultados);
         QObject::disconnect(conexionFotograma);
         QObject::disconnect(conexionSincronia);
