@@ -109,9 +109,10 @@ QCoro::Task<Respuesta> llamar(QString ruta, std::optional<Json> cuerpo, HttpHead
     Respuesta out;
     out.error = r.error;
     out.status = r.status;
-    if (r.error == HttpError::None)
-        out.datos = json::decodeObjectOrEmpty(r.body);
-    else
+    if (r.error == HttpError::None) {
+        auto decodificado = json::decodeObjectOrEmptyAsync(r.body);
+        out.datos = co_await std::move(decodificado);
+    } else
         out.falloTransporte = r.errorString;
     co_return out;
 }

@@ -192,10 +192,14 @@ QCoro::Task<std::optional<QList<Json>>> procesarFila(std::function<bool()> vigen
                                                       QSet<qint64> *ids, QList<Json> *todas, qint64 *espera)
 {
     QList<Json> resultado;
-    auto agregarRespuesta = [&](const std::optional<HttpResponse> &r) {
+    const auto decodificar = [](const std::optional<HttpResponse> &r) -> QCoro::Task<Json> {
         if (!r || r->status != 200)
-            return;
-        for (Json &registro : registrosDeLista(json::decodeObjectOrEmpty(r->body), tipo, true)) {
+            co_return Json::object();
+        auto decodificado = json::decodeObjectOrEmptyAsync(r->body);
+        co_return co_await std::move(decodificado);
+    };
+    auto agregarRespuesta = [&](const Json &cuerpo) {
+        for (Json &registro : registrosDeLista(cuerpo, tipo, true)) {
             if (!fila->generos.isEmpty()) {
                 bool tiene = false;
                 if (const Json *generos = json::find(registro, "genre_ids"); generos && generos->is_array())
@@ -215,7 +219,11 @@ QCoro::Task<std::optional<QList<Json>>> procesarFila(std::function<bool()> vigen
                 return;
         }
     };
-    agregarRespuesta(primera);
+    auto primerCuerpo = decodificar(primera);
+    const Json cuerpo = co_await std::move(primerCuerpo);
+    if (!vigente())
+        co_return std::nullopt;
+    agregarRespuesta(cuerpo);
     for (int p = 1; p < fila->urls.size() && resultado.size() < CatalogoGridStateRD::kMaxFila; ++p) {
         QElapsedTimer reloj;
         reloj.start();
@@ -225,7 +233,11 @@ QCoro::Task<std::optional<QList<Json>>> procesarFila(std::function<bool()> vigen
             co_return std::nullopt;
         if (espera)
             *espera += reloj.elapsed();
-        agregarRespuesta(r);
+        auto siguiente = decodificar(r);
+        const Json cuerpoSiguiente = co_await std::move(siguiente);
+        if (!vigente())
+            co_return std::nullopt;
+        agregarRespuesta(cuerpoSiguiente);
     }
     co_return resultado;
 }
@@ -425,7 +437,8 @@ QCoro::Task<> CatalogoGridStateRD::completarPeliculasDelHistorial()
             const HttpResponse r = co_await std::move(pedido);
             if (r.error != HttpError::None || r.status != 200)
                 co_return std::nullopt;
-            const Json cuerpo = json::decodeOrNull(r.body);
+            auto decodificado = json::decodeOrNullAsync(r.body);
+            const Json cuerpo = co_await std::move(decodificado);
             if (!cuerpo.is_object())
                 co_return std::nullopt;
             co_return cuerpo;

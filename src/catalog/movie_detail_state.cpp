@@ -114,7 +114,10 @@ QCoro::Task<> DetallePeliculaScreenState::cargarSimilaresDeTMDB()
     if (!self)
         co_return;
     if (respuesta.ok() && respuesta.status == 200) {
-        const Json cuerpo = json::decodeOrNull(respuesta.body);
+        auto decodificado = json::decodeOrNullAsync(respuesta.body);
+        const Json cuerpo = co_await std::move(decodificado);
+        if (!self)
+            co_return;
         m_detalles = cuerpo.is_object() ? cuerpo : Json::object();
         m_detalles["media_type"] = "movie";
         const Json *creditos = json::find(m_detalles, "credits");

@@ -272,9 +272,13 @@ QCoro::Task<> DetalleSerieScreenState::cargarDatosSerie()
     const HttpResponse respuesta = co_await std::move(pedido);
     if (!self)
         co_return;
-    const Json cuerpo = respuesta.error == HttpError::None && respuesta.status == 200
-                            ? json::decodeOrNull(respuesta.body)
-                            : Json();
+    Json cuerpo;
+    if (respuesta.error == HttpError::None && respuesta.status == 200) {
+        auto decodificado = json::decodeOrNullAsync(respuesta.body);
+        cuerpo = co_await std::move(decodificado);
+        if (!self)
+            co_return;
+    }
     if (!cuerpo.is_object()) {
         log::line(QStringLiteral("[VEXTO SERIE] no se pudieron cargar los detalles de la serie %1").arg(serieId()));
         m_cargando = false;
@@ -324,9 +328,13 @@ QCoro::Task<> DetalleSerieScreenState::cargarSimilares()
     const HttpResponse respuesta = co_await std::move(pedido);
     if (!self || respuesta.error != HttpError::None || respuesta.status != 200)
         co_return;
+    auto decodificado = json::decodeOrNullAsync(respuesta.body);
+    const Json cuerpo = co_await std::move(decodificado);
+    if (!self)
+        co_return;
     QVariantList similares;
     // A title without a numeric id could not open its own page.
-    for (const Json &r : registrosDeLista(json::decodeOrNull(respuesta.body), QStringLiteral("tv"), true)) {
+    for (const Json &r : registrosDeLista(cuerpo, QStringLiteral("tv"), true)) {
         const Json *poster = json::find(r, "poster_path");
         similares.append(QVariantMap{
             {QStringLiteral("registro"), jsonAVariant(r)},
@@ -359,8 +367,11 @@ QCoro::Task<> DetalleSerieScreenState::cargarEpisodios(int temporada)
         co_return;
     }
 
+    auto decodificado = json::decodeOrNullAsync(respuesta.body);
+    const Json cuerpo = co_await std::move(decodificado);
+    if (!self || m_temporadaSeleccionada != temporada)
+        co_return;
     QList<Json> lista;
-    const Json cuerpo = json::decodeOrNull(respuesta.body);
     if (const Json *episodes = json::find(cuerpo, "episodes"); episodes && episodes->is_array())
         lista = QList<Json>(episodes->begin(), episodes->end());
 

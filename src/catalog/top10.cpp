@@ -230,7 +230,8 @@ QCoro::Task<QList<Json>> solicitarTopJustWatch(QString tipo)
         throw VextoNetworkException(r.errorString);
     if (r.status != 200)
         co_return QList<Json>{};
-    co_return entradasDeRespuesta(json::decodeObjectOrEmpty(r.body));
+    auto decodificado = json::decodeObjectOrEmptyAsync(r.body);
+    co_return entradasDeRespuesta(co_await std::move(decodificado));
 }
 
 namespace {
@@ -255,7 +256,8 @@ QCoro::Task<std::optional<Json>> resolverEntrada(Json entrada, bool esSerie)
         const HttpResponse r = co_await std::move(pedido);
         if (r.error != HttpError::None || r.status != 200)
             co_return std::nullopt;
-        const Json cuerpo = json::decodeObjectOrEmpty(r.body);
+        auto decodificado = json::decodeObjectOrEmptyAsync(r.body);
+        const Json cuerpo = co_await std::move(decodificado);
         const Json *resultados = json::find(cuerpo, "results");
         if (!resultados || !resultados->is_array() || resultados->empty())
             co_return std::nullopt;

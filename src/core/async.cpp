@@ -1,6 +1,13 @@
 #include "async.h"
 
 #include <QCoroSignal>
+#include <QThreadPool>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace vexto {
 
@@ -30,6 +37,21 @@ QCoro::Task<bool> Completion::wait(int timeoutMs)
     }
     co_await qCoro(relay.get(), &Completion::done);
     co_return self && self->m_done;
+}
+
+void detail::startOnWorker(std::function<void()> job)
+{
+    QThreadPool::globalInstance()->start([job = std::move(job)] {
+#ifdef Q_OS_LINUX
+        // Below the interface thread: frames keep coming while this runs.
+        thread_local bool lowered = false;
+        if (!lowered) {
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+            lowered = true;
+        }
+#endif
+        job();
+    });
 }
 
 QString describeException(std::exception_ptr error)

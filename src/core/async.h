@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace vexto {
 
@@ -55,6 +56,65 @@ struct TimedResult {
 // Runs task with a time limit. The task is not cancelled on time-out: it keeps
 // running detached and may still finish later.
 QCoro::Task<TimedResult> runWithTimeout(QCoro::Task<> task, int timeoutMs);
+
+namespace detail {
+// Runs job on the shared worker pool, whose threads run below the interface
+// thread's priority.
+void startOnWorker(std::function<void()> job);
+} // namespace detail
+
+// Runs fn on a worker thread and resumes on the calling thread (which needs an
+// event loop) with its result, or rethrows its exception there. For work on
+// data the call owns, such as decoding megabytes an outside service sent: fn
+// must not touch objects of the calling thread.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> runOffThread(F fn)
+{
+    using R = std::invoke_result_t<F>;
+    static_assert(!std::is_void_v<R>, "runOffThread hands back a value");
+    struct Estado
+    {
+        Completion hecho;
+        std::optional<R> valor;
+        std::exception_ptr error;
+    };
+    auto estado = std::make_shared<Estado>();
+    detail::startOnWorker([estado, fn = std::move(fn)]() mutable {
+        std::optional<R> valor;
+        std::exception_ptr error;
+        try {
+            valor.emplace(fn());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // The hand-over keeps the state alive, so the last reference (and the
+        // Completion with it) always goes on the calling thread.
+        QMetaObject::invokeMethod(&estado->hecho, [estado, valor = std::move(valor), error]() mutable {
+            estado->valor = std::move(valor);
+            estado->error = error;
+            estado->hecho.complete();
+        }, Qt::QueuedConnection);
+    });
+    co_await estado->hecho.wait();
+    if (estado->error)
+        std::rethrow_exception(estado->error);
+    co_return std::move(*estado->valor);
+}
+
+// Work on an answer of an outside service that is this many bytes or more
+// goes to a worker thread: decoding megabytes would hold the interface thread
+// for several frames.
+inline constexpr qsizetype kOffThreadBytes = 256 * 1024;
+
+// fn() at once for a small answer, runOffThread(fn) for a large one.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> runOffThreadIfLarge(qsizetype bytes, F fn)
+{
+    if (bytes < kOffThreadBytes)
+        co_return fn();
+    auto trabajo = runOffThread(std::move(fn));
+    co_return co_await std::move(trabajo);
+}
 
 // Message of the current exception, for logging.
 QString describeException(std::exception_ptr error);

@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include "async.h"
 #include "encoding.h"
 
 #include <charconv>
@@ -198,6 +199,18 @@ Json decodeOrNull(const QByteArray &utf8)
 }
 
 Json decodeOrNull(const QString &text) { return decodeOrNull(text.toUtf8()); }
+
+QCoro::Task<Json> decodeObjectOrEmptyAsync(QByteArray utf8)
+{
+    const qsizetype n = utf8.size();
+    return runOffThreadIfLarge(n, [utf8 = std::move(utf8)] { return decodeObjectOrEmpty(utf8); });
+}
+
+QCoro::Task<Json> decodeOrNullAsync(QByteArray utf8)
+{
+    const qsizetype n = utf8.size();
+    return runOffThreadIfLarge(n, [utf8 = std::move(utf8)] { return decodeOrNull(utf8); });
+}
 
 QByteArray dumpUtf8(const Json &value)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,11 @@ Json decodeObjectOrEmpty(const QByteArray &utf8); // anything but an object -> {
 Json decodeObjectOrEmpty(const QString &text);
 Json decodeOrNull(const QByteArray &utf8);        // any JSON value, null on error
 Json decodeOrNull(const QString &text);
+
+// The same for an answer of an outside service: a large one is decoded on a
+// worker thread (runOffThreadIfLarge).
+QCoro::Task<Json> decodeObjectOrEmptyAsync(QByteArray utf8);
+QCoro::Task<Json> decodeOrNullAsync(QByteArray utf8);
 
 // Compact, UTF-8, member order kept.
 QString dump(const Json &value);

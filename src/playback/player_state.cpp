@@ -1006,7 +1006,9 @@ QCoro::Task<bool> ReproductorProScreenState::cargarSubtitulos()
     auto pedido = Http::get(url, {}, 10000);
     const HttpResponse respuesta = co_await std::move(pedido);
     if (respuesta.ok() && respuesta.status == 200) {
-        const QList<SubtituloOfrecido> ofrecidos = subtitulosDeRespuesta(respuesta.body);
+        auto lectura = runOffThreadIfLarge(respuesta.body.size(),
+                                           [cuerpo = respuesta.body] { return subtitulosDeRespuesta(cuerpo); });
+        const QList<SubtituloOfrecido> ofrecidos = co_await std::move(lectura);
         if (!ofrecidos.isEmpty()) {
             struct Entrada {
                 QString url;

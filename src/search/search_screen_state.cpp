@@ -121,7 +121,8 @@ QCoro::Task<QList<Json>> SearchScreenState::obtenerListado(QUrl url, std::option
         throw ErrorListadoTmdb(QStringLiteral("TMDB respondió %1").arg(r.status).toStdString());
     // An answer that is not JSON at all (an HTML error page from a proxy, a
     // cut body) is a failure, not an empty list.
-    const Json cuerpo = json::decodeOrNull(r.body);
+    auto decodificado = json::decodeOrNullAsync(r.body);
+    const Json cuerpo = co_await std::move(decodificado);
     if (cuerpo.is_null() && r.body.trimmed() != "null")
         throw ErrorListadoTmdb("TMDB respondió algo que no es JSON");
     const Json *resultados = json::find(cuerpo, "results");

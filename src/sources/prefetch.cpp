@@ -114,7 +114,8 @@ QCoro::Task<FuentesPreparadas> FuentesPeliculasVexto::descargarFuentesPelicula(J
     const HttpResponse r = co_await std::move(pedido);
     if (r.error != HttpError::None || r.status != 200)
         throw std::runtime_error("details");
-    const Json detalles = json::decodeObjectOrEmpty(r.body);
+    auto decodificado = json::decodeObjectOrEmptyAsync(r.body);
+    const Json detalles = co_await std::move(decodificado);
     const Json *imdbValor = json::find(detalles, "imdb_id");
     const QString imdb = imdbValor && !imdbValor->is_null() ? json::textOf(*imdbValor).trimmed() : QString();
     if (imdb.isEmpty())

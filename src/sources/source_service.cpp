@@ -1,5 +1,6 @@
 #include "source_service.h"
 
+#include "async.h"
 #include "encoding.h"
 #include "http.h"
 #include "log.h"
@@ -372,7 +373,8 @@ QCoro::Task<Json> VextoSourceService::accountSourceRequest(QByteArray method, st
     const HttpResponse r = co_await std::move(envio);
     if (r.error != HttpError::None)
         lanzarTransporte(r);
-    const Json respuesta = decodeMap(r.text());
+    auto lectura = runOffThreadIfLarge(r.body.size(), [r] { return decodeMap(r.text()); });
+    const Json respuesta = co_await std::move(lectura);
     if (!exitoHttp(r.status))
         throwSourceResponse(respuesta);
     co_return respuesta;
@@ -494,15 +496,18 @@ QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QStr
     const HttpResponse r = co_await std::move(descarga);
     if (r.error != HttpError::None)
         lanzarTransporte(r);
-    const QString cuerpo = decodeUtf8(r.body).trimmed();
-    const Json objeto = decodeMap(cuerpo);
+    auto lectura = runOffThreadIfLarge(r.body.size(), [body = r.body] {
+        const QString texto = decodeUtf8(body).trimmed();
+        return std::pair{texto, decodeMap(texto)};
+    });
+    const auto [cuerpo, objeto] = co_await std::move(lectura);
     if (!exitoHttp(r.status))
         throwSourceResponse(objeto);
 
     QStringList tv;
     QString manifest;
     QString nombre = name.trimmed();
-    if (cuerpo.toUpper().startsWith(QLatin1String("#EXTM3U"))) {
+    if (cuerpo.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive)) {
         tv = {url};
         if (nombre.isEmpty())
             nombre = QStringLiteral("Live TV");
@@ -561,7 +566,8 @@ QCoro::Task<Json> VextoSourceService::streamsFrom(VextoUserSource source, QStrin
     const HttpResponse r = co_await std::move(descarga);
     if (r.error != HttpError::None)
         co_return Json::array();
-    const Json objeto = decodeMap(r.text());
+    auto lectura = runOffThreadIfLarge(r.body.size(), [r] { return decodeMap(r.text()); });
+    const Json objeto = co_await std::move(lectura);
     if (exitoHttp(r.status)) {
         const Json *streams = json::find(objeto, "streams");
         co_return streams && streams->is_array() ? *streams : Json::array();
@@ -600,7 +606,7 @@ QString listaTvDeRespuesta(const QString &texto, const Json &objeto)
         const std::optional<QByteArray> bytes = base64Decode(QByteArray::fromStdString(lista->get<std::string>()));
         return bytes ? decodeUtf8(*bytes) : QString();
     }
-    return texto.toUpper().contains(QLatin1String("#EXTM3U")) ? texto : QString();
+    return texto.contains(QLatin1String("#EXTM3U"), Qt::CaseInsensitive) ? texto : QString();
 }
 
 QCoro::Task<QString> VextoSourceService::downloadTv(QUrl address, bool protegida)
@@ -618,14 +624,19 @@ QCoro::Task<QString> VextoSourceService::downloadTv(QUrl address, bool protegida
     const HttpResponse r = co_await std::move(descarga);
     if (r.error != HttpError::None)
         co_return QString();
-    const QString texto = decodeUtf8(r.body);
-    const Json objeto = decodeMap(texto);
-    if (!exitoHttp(r.status)) {
+    const bool exito = exitoHttp(r.status);
+    auto lectura = runOffThreadIfLarge(r.body.size(), [body = r.body, exito] {
+        const QString texto = decodeUtf8(body);
+        Json objeto = decodeMap(texto);
+        return std::pair{exito ? listaTvDeRespuesta(texto, objeto) : QString(), std::move(objeto)};
+    });
+    auto [lista, objeto] = co_await std::move(lectura);
+    if (!exito) {
         if (!protegida)
             co_return QString();
         throwSourceResponse(objeto);
     }
-    co_return listaTvDeRespuesta(texto, objeto);
+    co_return std::move(lista);
 }
 
 QCoro::Task<QStringList> VextoSourceService::downloadTvPlaylists()

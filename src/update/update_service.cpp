@@ -135,7 +135,8 @@ QCoro::Task<std::optional<VextoUpdateResult>> VextoUpdateService::checkMobileUpd
             logUpdate(QStringLiteral("check answered %1").arg(r.status));
             co_return std::nullopt;
         }
-        const Json body = json::decodeOrNull(r.body);
+        auto decoded = json::decodeOrNullAsync(r.body);
+        const Json body = co_await std::move(decoded);
         if (!body.is_object() || !json::isTrue(body.value("ok", Json()))) {
             logUpdate(QStringLiteral("check answered without a valid object"));
             co_return std::nullopt;

@@ -1,7 +1,11 @@
 #include "json.h"
 
+#include "async.h"
+#include "tareas.h"
+
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -281,6 +285,39 @@ private Q_SLOTS:
         QCOMPARE(json::truncToInt(first["id"]), std::optional<qint64>(819));
         QCOMPARE(QString::fromStdString(first.begin().key()), QStringLiteral("adult"));
         QCOMPARE(QString::fromStdString((--first.end()).key()), QStringLiteral("order"));
+    }
+
+    // Answers of a service are decoded the same whatever their size; the
+    // large ones on a worker thread, with the result (or the error) handed
+    // back on the calling thread.
+    void largeAnswersDecodeOffTheCallingThread()
+    {
+        using vexto::pruebas::resultado;
+        const QByteArray pequeno = fixture("18months_tv_season_details.json");
+        QByteArray grande = "{\"results\":[";
+        while (grande.size() < vexto::kOffThreadBytes)
+            grande += pequeno + ',';
+        grande += "null]}";
+        for (const QByteArray &texto : {pequeno, grande, QByteArray("<html>") + grande, QByteArray("[1,2]")}) {
+            QCOMPARE(json::dumpUtf8(resultado(json::decodeOrNullAsync(texto))), json::dumpUtf8(json::decodeOrNull(texto)));
+            QCOMPARE(json::dumpUtf8(resultado(json::decodeObjectOrEmptyAsync(texto))),
+                     json::dumpUtf8(json::decodeObjectOrEmpty(texto)));
+        }
+
+        QThread *const llamador = QThread::currentThread();
+        QThread *trabajo = nullptr;
+        const auto donde = [&trabajo] {
+            trabajo = QThread::currentThread();
+            return 1;
+        };
+        QCOMPARE(resultado(vexto::runOffThreadIfLarge(vexto::kOffThreadBytes - 1, donde)), 1);
+        QCOMPARE(trabajo, llamador);
+        QCOMPARE(resultado(vexto::runOffThreadIfLarge(vexto::kOffThreadBytes, donde)), 1);
+        QVERIFY(trabajo != llamador);
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, resultado(vexto::runOffThread([]() -> int {
+                                     throw std::runtime_error("roto");
+                                 })));
     }
 };
 

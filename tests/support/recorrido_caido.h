@@ -56,14 +56,10 @@ inline const std::vector<ModoCaido> &modosCaidos()
     return modos;
 }
 
-// The double, signed in with its demo account and source, every service of
-// the program pointed at it.
-inline bool prepararDobleCaido(demo::DemoServer &doble, QString *error)
+// Every service of the program pointed at the double (which may be running
+// in another process).
+inline void apuntarAlDoble(const demo::DemoServer &doble)
 {
-    if (!doble.start()) {
-        *error = QString::fromStdString(doble.errorString());
-        return false;
-    }
     Settings &s = Settings::current();
     s.webOrigin = QString::fromStdString(doble.webOrigin());
     s.webHostWww = QStringLiteral("www.127.0.0.1");
@@ -75,10 +71,20 @@ inline bool prepararDobleCaido(demo::DemoServer &doble, QString *error)
     s.justWatchImageBase = QString::fromStdString(doble.chartsImageBase());
     s.openSubtitlesBase = QString::fromStdString(doble.subtitlesBase());
     MediaEngine::setFactory([](QObject *padre) { return new FakeMediaEngine(padre); });
+}
+
+// The double started, every service of the program pointed at it.
+inline bool prepararDobleCaido(demo::DemoServer &doble, QString *error)
+{
+    if (!doble.start()) {
+        *error = QString::fromStdString(doble.errorString());
+        return false;
+    }
+    apuntarAlDoble(doble);
     return true;
 }
 
-inline bool iniciarSesionEnDoble(demo::DemoServer &doble)
+inline bool iniciarSesionEnDoble(const demo::DemoServer &doble)
 {
     const QVariantMap sesion = resultado(VextoAuthService::iniciarSesion(QString::fromLatin1(demo::kDemoEmail),
                                                                          QString::fromLatin1(demo::kDemoPassword)));

@@ -77,10 +77,11 @@ struct DemoServer::Impl {
 DemoServer::DemoServer(Options options) : d(std::make_unique<Impl>(std::move(options)))
 {
     d->mediaDir = d->options.mediaDir.empty() ? media::defaultDir() : d->options.mediaDir;
-    for (Listener l : kListeners) {
+    for (size_t i = 0; i < std::size(kListeners); ++i) {
+        const Listener l = kListeners[i];
         Impl::Slot &s = d->slot(l);
         s.host = l == Listener::Stream ? kStreamHost : kWebHost;
-        s.port = d->options.freePorts ? 0 : defaultPort(l);
+        s.port = d->options.ports[i] ? d->options.ports[i] : d->options.freePorts ? 0 : defaultPort(l);
     }
 }
 

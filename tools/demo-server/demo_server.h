@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,6 +28,10 @@ struct Options {
     bool makeMedia = true;
     std::chrono::milliseconds latency{0};  // initial global latency knob
     bool logRequests = false;              // one stderr line per answered request
+    // Listener ports by kListeners order; a non-zero one is used instead of
+    // the default or free port. A benchmark that runs the double in a child
+    // process describes it in the parent this way (without starting it).
+    std::array<int, std::size(kListeners)> ports{};
 };
 
 // The local service double: every outside service of the program on loopback,
