@@ -7,7 +7,11 @@
 //   dead_services_max_frame_gap_<mode>_ms  the same for one way of failing
 //   dead_services_max_ui_stall_<mode>_ms longest lateness of a 5 ms timer on the
 //                                        interface thread: time it spent on one
-//                                        piece of work, drawing not included
+//                                        piece of work or waiting for the render
+//                                        thread to take a frame
+//   dead_services_max_ui_work_<mode>_ms  most CPU time the interface thread used
+//                                        between two ticks of that timer: its own
+//                                        longest piece of work, waits excluded
 // The bar: no frame gap above 100 ms. Needs a display (scripts/bench runs it under Xvfb).
 // The double runs in a child process at the lowest priority, as the services
 // would on other machines: its own work (garbling 8 MB answers) shares no
@@ -34,6 +38,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+
+#include <ctime>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -179,6 +185,7 @@ int main(int argc, char *argv[])
         });
         // The interface thread's own stalls: a timer that should fire every 5 ms.
         qint64 ultimoTic = -1, peorTic = 0;
+        double ultimaCpu = -1, peorCpu = 0;
         QTimer tic;
         tic.setTimerType(Qt::PreciseTimer);
         tic.setInterval(5);
@@ -187,9 +194,16 @@ int main(int argc, char *argv[])
             if (ultimoTic >= 0)
                 peorTic = std::max(peorTic, ahora - ultimoTic - 5);
             ultimoTic = ahora;
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            const double cpuMs = double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6;
+            if (ultimaCpu >= 0)
+                peorCpu = std::max(peorCpu, cpuMs - ultimaCpu);
+            ultimaCpu = cpuMs;
         });
         RecorridoCaido recorrido(vista);
         recorrido.setMediaBase(doble.mediaBase());
+        recorrido.setMosaico(true);
         if (!recorrido.abrir(&error)) {
             std::fprintf(stderr, "bench_dead_services: %s\n", qPrintable(error));
             return 1;
@@ -217,6 +231,7 @@ int main(int argc, char *argv[])
         nombre.replace('-', '_');
         std::printf("dead_services_max_frame_gap_%s_ms %lld ms\n", nombre.constData(), peor);
         std::printf("dead_services_max_ui_stall_%s_ms %lld ms\n", nombre.constData(), peorTic);
+        std::printf("dead_services_max_ui_work_%s_ms %.0f ms\n", nombre.constData(), peorCpu);
         peorTotal = std::max(peorTotal, peor);
     }
     enviarPerillas(doble, demo::Knobs());

@@ -12,6 +12,7 @@
 #include <QNetworkProxyFactory>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 
@@ -305,6 +306,36 @@ QCoro::Task<HttpResponse> Http::run(HttpRequest req, QIODevice *sink,
             progress(received, ok ? total : -1);
         }
     };
+    // An answer kept in memory is taken as it arrives, straight into one
+    // buffer: reading megabytes in one go at the end (and copying them again
+    // as the buffer grows) would hold the interface thread for frames.
+    QByteArray body;
+    const auto take = [&] {
+        if (tooLarge || !reply->isOpen())
+            return;
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        const qsizetype at = body.size();
+        if (req.maxBodyBytes > 0 && at + available > req.maxBodyBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        if (at + available > body.capacity()) {
+            bool known = false;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            qint64 room = std::max<qint64>(at + available, qint64(body.capacity()) * 2);
+            if (known && announced >= at + available && (req.maxBodyBytes <= 0 || announced <= req.maxBodyBytes))
+                room = announced;
+            body.reserve(qsizetype(room));
+        }
+        body.resize(at + qsizetype(available));
+        const qint64 got = reply->read(body.data() + at, available);
+        body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+    };
+    if (!sink)
+        QObject::connect(reply, &QNetworkReply::readyRead, guard.get(), take);
     if (sink) {
         QObject::connect(reply, &QNetworkReply::readyRead, guard.get(), [&] {
             // The limit of a download covers the start of the answer and
@@ -326,7 +357,9 @@ QCoro::Task<HttpResponse> Http::run(HttpRequest req, QIODevice *sink,
         drain();    // bytes that arrived together with the end of the transfer
         out.body = errorBody;
     } else if (!tooLarge) {
-        out.body = reply->isOpen() ? reply->readAll() : QByteArray();
+        take();
+        if (!tooLarge)
+            out.body = std::move(body);
     }
 
     const QNetworkReply::NetworkError err = reply->error();

@@ -496,51 +496,74 @@ QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QStr
     const HttpResponse r = co_await std::move(descarga);
     if (r.error != HttpError::None)
         lanzarTransporte(r);
-    auto lectura = runOffThreadIfLarge(r.body.size(), [body = r.body] {
-        const QString texto = decodeUtf8(body).trimmed();
-        return std::pair{texto, decodeMap(texto)};
-    });
-    const auto [cuerpo, objeto] = co_await std::move(lectura);
-    if (!exitoHttp(r.status))
-        throwSourceResponse(objeto);
-
-    QStringList tv;
-    QString manifest;
-    QString nombre = name.trimmed();
-    if (cuerpo.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive)) {
-        tv = {url};
-        if (nombre.isEmpty())
-            nombre = QStringLiteral("Live TV");
-    } else {
-        if (objeto.empty())
-            throw VextoContentException(QStringLiteral("vexto_source_incompatible"),
-                                        QStringLiteral("La dirección no contiene una fuente compatible."));
+    // What the answer says, read on a worker thread when it is large; only
+    // the error object of a failed answer comes back whole.
+    struct Lectura
+    {
+        Json error;
+        bool listaM3u = false;
+        bool vacio = true;
         bool ofreceStreams = false;
+        QStringList tv;
+        std::optional<QString> nombre;
+    };
+    auto lectura = runOffThreadIfLarge(r.body.size(), [body = r.body, exito = exitoHttp(r.status)] {
+        Lectura l;
+        const QString cuerpo = decodeUtf8(body).trimmed();
+        Json objeto = decodeMap(cuerpo);
+        if (!exito) {
+            l.error = std::move(objeto);
+            return l;
+        }
+        l.listaM3u = cuerpo.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive);
+        l.vacio = objeto.empty();
         if (const Json *recursos = json::find(objeto, "resources"); recursos && recursos->is_array()) {
             for (const Json &r : *recursos) {
                 const Json *nombreRecurso = json::find(r, "name");
                 if ((r.is_string() && r.get<std::string>() == "stream")
                     || (nombreRecurso && nombreRecurso->is_string() && nombreRecurso->get<std::string>() == "stream")) {
-                    ofreceStreams = true;
+                    l.ofreceStreams = true;
                     break;
                 }
             }
         }
-        if (ofreceStreams && direccion.path(QUrl::FullyEncoded).endsWith(QLatin1String("/manifest.json")))
-            manifest = url;
         if (const Json *listas = json::find(objeto, "vexto_live_tv_sources"); listas && listas->is_array()) {
+            QSet<QString> vistas;
             for (const Json &item : *listas) {
                 const QString texto = json::textOf(item).trimmed();
-                if (isValidWebUri(analizar(texto)) && !tv.contains(texto))
-                    tv.append(texto);
+                if (!vistas.contains(texto) && isValidWebUri(analizar(texto))) {
+                    vistas.insert(texto);
+                    l.tv.append(texto);
+                }
             }
         }
+        l.nombre = textOfPresent(objeto, "name");
+        return l;
+    });
+    const Lectura leido = co_await std::move(lectura);
+    if (!exitoHttp(r.status))
+        throwSourceResponse(leido.error);
+
+    QStringList tv;
+    QString manifest;
+    QString nombre = name.trimmed();
+    if (leido.listaM3u) {
+        tv = {url};
+        if (nombre.isEmpty())
+            nombre = QStringLiteral("Live TV");
+    } else {
+        if (leido.vacio)
+            throw VextoContentException(QStringLiteral("vexto_source_incompatible"),
+                                        QStringLiteral("La dirección no contiene una fuente compatible."));
+        if (leido.ofreceStreams && direccion.path(QUrl::FullyEncoded).endsWith(QLatin1String("/manifest.json")))
+            manifest = url;
+        tv = leido.tv;
         if (manifest.isEmpty() && tv.isEmpty())
             throw VextoContentException(
                 QStringLiteral("vexto_source_incompatible"),
                 QStringLiteral("La dirección no contiene una fuente compatible de películas, series o Live TV."));
         if (nombre.isEmpty())
-            nombre = textOfPresent(objeto, "name").value_or(QString()).trimmed();
+            nombre = leido.nombre.value_or(QString()).trimmed();
     }
 
     VextoUserSource fuente;

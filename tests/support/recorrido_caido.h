@@ -154,6 +154,17 @@ public:
             }
             item->setParentItem(m_vista.contentItem());
             item->setSize(m_vista.size());
+            if (m_mosaico) {
+                // A fifth of its size, in five columns: every screen on view
+                // at once, drawn once, laid out at the window's full size.
+                constexpr double kEscala = 0.2;
+                const qsizetype i = qsizetype(m_pantallas.size());
+                item->setTransformOrigin(QQuickItem::TopLeft);
+                item->setScale(kEscala);
+                item->setClip(true);
+                item->setPosition(QPointF(double(i % 5) * item->width() * kEscala,
+                                          double(i / 5) * item->height() * kEscala));
+            }
             m_pantallas.push_back({QString::fromLatin1(p.nombre), item, item->property("estado").value<QObject *>()});
         }
         // What a user does next on the screens that wait for one.
@@ -177,6 +188,10 @@ public:
     }
 
     void setMediaBase(std::string base) { m_mediaBase = std::move(base); }
+    // Screens side by side at a fifth of their size instead of each over the
+    // whole window, as a user sees one screen at a time: ten full screens
+    // drawn over each other would measure a software rasterizer's overdraw.
+    void setMosaico(bool on) { m_mosaico = on; }
 
     // The screens still waiting for an answer.
     QStringList ocupadas() const
@@ -282,6 +297,7 @@ public:
 private:
     QQuickView &m_vista;
     std::string m_mediaBase;
+    bool m_mosaico = false;
     std::vector<Pantalla> m_pantallas;
     std::unique_ptr<QSignalSpy> m_reproducir;
     std::unique_ptr<QSignalSpy> m_sesion;
