@@ -452,7 +452,8 @@ void TstHttp::bodyLimit()
     if (read) {
         QCOMPARE(r.error, HttpError::None);
         QVERIFY(r.ok());
-        QVERIFY(r.body.size() > 0 && r.body.size() <= limit);
+        // Taken piece by piece as it arrived: every byte in its place.
+        QCOMPARE(r.body, path == u"/chunked" ? QByteArray(640 * 1024, 'x') : m_file);
     } else {
         QCOMPARE(r.error, HttpError::Network);
         QVERIFY(!r.ok());
