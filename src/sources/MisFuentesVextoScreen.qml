@@ -47,6 +47,32 @@ FocusScope {
 
     Keys.onEscapePressed: (event) => { event.accepted = root.atras() }
     Keys.onBackPressed: (event) => { event.accepted = root.atras() }
+    // With the keys on the page itself (nothing inside focused yet), the
+    // arrows step onto its buttons: the page's action first. Tab follows
+    // the reading order (back, then the action).
+    Keys.onPressed: (event) => {
+        if (root.Window.activeFocusItem !== root)
+            return
+        if (event.key === Qt.Key_Down || event.key === Qt.Key_Right) {
+            const accion = root.accionPrincipal()
+            if (accion) {
+                accion.forceActiveFocus(Qt.TabFocusReason)
+                event.accepted = true
+            }
+        } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Left) {
+            botonAtras.forceActiveFocus(Qt.TabFocusReason)
+            event.accepted = true
+        }
+    }
+
+    // The button that acts on the source: add one, or change the one there is.
+    function accionPrincipal() {
+        if (botonAnadir.visible && botonAnadir.enabled)
+            return botonAnadir
+        if (botonCambiar.visible && botonCambiar.enabled)
+            return botonCambiar
+        return null
+    }
 
     function volver() {
         const pila = root.StackView.view
@@ -118,6 +144,8 @@ FocusScope {
 
         implicitHeight: 48
         focusPolicy: Qt.StrongFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         contentItem: Item {
             implicitWidth: fila.implicitWidth
             implicitHeight: fila.implicitHeight
@@ -179,6 +207,8 @@ FocusScope {
         width: lado
         height: lado
         focusPolicy: Qt.StrongFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         ToolTip.visible: hovered && consejo.length > 0
         ToolTip.delay: 400
         ToolTip.text: Idioma.traducir(consejo, Idioma.codigo)
@@ -213,7 +243,10 @@ FocusScope {
         height: 76
 
         BotonIcono {
+            id: botonAtras
             objectName: "backButton"
+            KeyNavigation.down: root.accionPrincipal()
+            KeyNavigation.right: root.accionPrincipal()
             anchors.left: parent.left
             anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter
@@ -295,7 +328,9 @@ FocusScope {
                 }
             }
             BotonFuente {
+                id: botonAnadir
                 objectName: "addSourceButton"
+                KeyNavigation.up: botonAtras
                 width: parent.width
                 visible: !estado.cargando && !estado.tieneFuente
                 enabled: !estado.editorAbierto
@@ -402,7 +437,10 @@ FocusScope {
                     width: parent.width
                     height: 48
                     BotonFuente {
+                        id: botonCambiar
                         objectName: "changeSourceButton"
+                        KeyNavigation.up: botonAtras
+                        KeyNavigation.right: botonEliminar
                         anchors.left: parent.left
                         anchors.right: botonEliminar.left
                         anchors.rightMargin: 12
@@ -415,6 +453,8 @@ FocusScope {
                     BotonIcono {
                         id: botonEliminar
                         objectName: "deleteSourceButton"
+                        KeyNavigation.up: botonAtras
+                        KeyNavigation.left: botonCambiar
                         anchors.right: parent.right
                         enabled: !estado.eliminando
                         icono: "trash"

@@ -94,6 +94,37 @@ Item {
             compare(campo.text, "ht")
         }
 
+        // By keys alone: from the page onto its action and the back button,
+        // and Enter opens the editor with the keys in the address field.
+        function test_keysReachTheActions() {
+            const p = abrirPantalla()
+            verify(p.activeFocus)
+            const anadir = buscar(p, "addSourceButton")
+            const atras = buscar(p, "backButton")
+            keyClick(Qt.Key_Down)
+            verify(anadir.activeFocus)
+            keyClick(Qt.Key_Up)
+            verify(atras.activeFocus)
+            keyClick(Qt.Key_Down)
+            verify(anadir.activeFocus)
+            keyClick(Qt.Key_Return)
+            verify(buscar(p, "sourceEditor").visible)
+            const campo = buscar(p, "sourceAddressField")
+            verify(campo.activeFocus)
+            // Arrows inside the field stay there.
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Up)
+            verify(campo.activeFocus)
+            keyClick(Qt.Key_Escape)
+            verify(!p.estado.editorAbierto)
+            verify(p.activeFocus)
+            // Tab keeps the reading order: back, then the action.
+            keyClick(Qt.Key_Tab)
+            verify(atras.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(anadir.activeFocus)
+        }
+
         function test_saveRefusals_data() {
             const propia = "http://127.0.0.1:9/wp-json/vexto/v1/source/x/manifest.json"
             return [
