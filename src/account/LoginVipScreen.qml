@@ -25,6 +25,13 @@ Item {
         onSesionIniciada: (saludo) => root.irAlInicio(saludo)
     }
 
+    // The keys start in the e-mail field once the page is on screen: when it
+    // replaces the splash it is created before it is in the window.
+    StackView.onActivated: {
+        if (!password.campo.activeFocus)
+            email.campo.forceActiveFocus()
+    }
+
     Component.onCompleted: {
         if (vincularAlMostrar)
             Qt.callLater(estado.startPairing)

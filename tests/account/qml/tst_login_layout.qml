@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Vexto.Shell
 import Vexto.Account
@@ -9,6 +10,9 @@ Item {
     height: 820
 
     Component { id: loginComp; LoginVipScreen { vincularAlMostrar: false } }
+    // The way the program shows it: replacing the splash in the root stack.
+    Component { id: pilaComp; StackView { width: 1366; height: 820; initialItem: splashComp } }
+    Component { id: splashComp; FocusScope { focus: true } }
 
     function buscar(item, nombre) {
         if (!item)
@@ -27,6 +31,18 @@ Item {
     TestCase {
         name: "LoginLayout"
         when: windowShown
+
+        // The keys are in the e-mail field as soon as the page is on screen.
+        function test_emailFieldTakesTheKeysAfterTheSplash() {
+            const pila = createTemporaryObject(pilaComp, top)
+            pila.forceActiveFocus()
+            pila.replace(pila.currentItem, loginComp)
+            tryCompare(pila, "busy", false)
+            const campo = buscar(pila.currentItem, "emailField").campo
+            tryVerify(() => campo.activeFocus)
+            keyClick(Qt.Key_A)
+            compare(campo.text, "a")
+        }
 
         function test_layout_data() {
             return [
