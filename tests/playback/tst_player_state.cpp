@@ -123,6 +123,10 @@ private Q_SLOTS:
     {
         m_estado.reset();
         girar();
+        // Waits the closed screen left running (audio restore, resume watch)
+        // end on their own once their time comes: they find it gone.
+        for (int i = 0; i < 100 && m_reloj->pendingTimers() > 0; ++i)
+            avanzar(10'000);
         FakeMediaEngine::uninstall();
         Clock::setInstance(nullptr);
         m_reloj.reset();
