@@ -33,7 +33,6 @@
 #include <QQuickStyle>
 #include <QTimer>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <array>
@@ -45,15 +44,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
-Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
-Q_IMPORT_QML_PLUGIN(Vexto_AccountPlugin)
-Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
-Q_IMPORT_QML_PLUGIN(Vexto_CatalogPlugin)
-Q_IMPORT_QML_PLUGIN(Vexto_PlaybackPlugin)
-Q_IMPORT_QML_PLUGIN(Vexto_LiveTvPlugin)
-Q_IMPORT_QML_PLUGIN(Vexto_SearchPlugin)
+#include "modulos_qml.h"
 
 using namespace vexto;
 using namespace vexto::pruebas;
