@@ -20,6 +20,14 @@ if(NOT VEXTO_BUILD_NUMBER MATCHES "^[1-9][0-9]*$" OR VEXTO_BUILD_NUMBER GREATER 
   message(FATAL_ERROR "VEXTO_BUILD_NUMBER must be a whole number from 1 to 65535 (the Windows version resource holds 16 bits), not \"${VEXTO_BUILD_NUMBER}\"")
 endif()
 
+# The backend takes the e-mail, the password and the session token: plain
+# http is for the local double on loopback only.
+string(TOLOWER "${VEXTO_WEB_ORIGIN}" _vexto_origin_lower)
+if(NOT _vexto_origin_lower MATCHES "^https://"
+   AND NOT _vexto_origin_lower MATCHES "^http://(127\\.[0-9]+\\.[0-9]+\\.[0-9]+|localhost|\\[::1\\])(:[0-9]+)?/?$")
+  message(FATAL_ERROR "VEXTO_WEB_ORIGIN must be an https origin (plain http only on loopback), not \"${VEXTO_WEB_ORIGIN}\"")
+endif()
+
 include(${CMAKE_CURRENT_LIST_DIR}/InstallerPublisher.cmake)
 vexto_installer_publisher("${VEXTO_WEB_ORIGIN}" "${VEXTO_INSTALLER_PUBLISHER}" VEXTO_TRUSTED_PUBLISHER)
 

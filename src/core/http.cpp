@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QNetworkProxyFactory>
 #include <QTimer>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <coroutine>
@@ -150,9 +151,10 @@ QNetworkAccessManager &Http::manager()
         // later would reach for it.
         if (app)
             qAddPostRoutine(destroyManager);
-        // Redirects: same scheme or safer only; the per-request attribute
-        // repeats it so that no caller can loosen it by accident.
-        nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects are followed by Http::run, never by Qt, which would send
+        // every header of the first request to whatever host is named; the
+        // per-request attribute repeats it so no caller can loosen it.
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         // The desktop's proxy settings (http_proxy, https_proxy, no_proxy on
         // Linux; the system's on Windows and macOS) for every request.
         QNetworkProxyFactory::setUseSystemConfiguration(true);
@@ -200,19 +202,14 @@ QCoro::Task<HttpResponse> Http::download(const QUrl &url, QIODevice *sink,
     return run(HttpRequest{url, "GET", headers, {}, timeoutMs, {}}, sink, std::move(progress));
 }
 
-QCoro::Task<HttpResponse> Http::run(HttpRequest req, QIODevice *sink,
-                                    std::function<void(qint64, qint64)> progress)
+namespace {
+
+// One request and its answer, redirects not followed.
+QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &nam, const HttpRequest &req, QIODevice *sink,
+                                   const std::function<void(qint64, qint64)> &progress)
 {
-    const QString scheme = req.url.scheme().toLower();
-    if (!req.url.isValid() || req.url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        co_return failure(HttpError::Network, QStringLiteral("Unsupported URL"), req.url);
-
-    QNetworkAccessManager &nam = manager();
-    if (QThread::currentThread() != nam.thread())
-        co_return failure(HttpError::Network, QStringLiteral("HTTP used off the interface thread"), req.url);
-
     QNetworkRequest request(req.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -393,6 +390,118 @@ QCoro::Task<HttpResponse> Http::run(HttpRequest req, QIODevice *sink,
     }
     reply->deleteLater();
     co_return out;
+}
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+bool isCredentialHeader(const QByteArray &name)
+{
+    for (const char *c : Http::kCredentialHeaders) {
+        if (name.compare(c, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isContentHeader(const QByteArray &name)
+{
+    return name.size() > 8 && name.left(8).compare("content-", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool Http::sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+std::optional<HttpRequest> Http::redirected(const HttpRequest &from, int status, const QUrl &target,
+                                            QString *why)
+{
+    const auto refuse = [why](const QString &reason) -> std::optional<HttpRequest> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return refuse(QStringLiteral("Redirect to an unsupported address refused"));
+    if (from.url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && scheme != u"https")
+        return refuse(QStringLiteral("Redirect from https to http refused"));
+
+    HttpRequest next = from;
+    next.url = target;
+    const QByteArray method = from.method.toUpper();
+    // As browsers do: a POST answered 301 or 302, and anything but GET or
+    // HEAD answered 303, goes on as a GET without its body.
+    if (((status == 301 || status == 302) && method == "POST")
+        || (status == 303 && method != "GET" && method != "HEAD")) {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.removeIf([](const auto &h) { return isContentHeader(h.first); });
+    }
+    if (!sameOrigin(from.url, target)) {
+        // What was sent for one origin is never handed to another: the
+        // session headers stay behind, and a body (a password, say) is not
+        // sent on at all.
+        if (!next.body.isEmpty())
+            return refuse(QStringLiteral("Redirect of a request body to another origin refused"));
+        next.headers.removeIf([](const auto &h) { return isCredentialHeader(h.first); });
+    }
+    return next;
+}
+
+QCoro::Task<HttpResponse> Http::run(HttpRequest req, QIODevice *sink,
+                                    std::function<void(qint64, qint64)> progress)
+{
+    const QString scheme = req.url.scheme().toLower();
+    if (!req.url.isValid() || req.url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        co_return failure(HttpError::Network, QStringLiteral("Unsupported URL"), req.url);
+
+    QNetworkAccessManager &nam = manager();
+    if (QThread::currentThread() != nam.thread())
+        co_return failure(HttpError::Network, QStringLiteral("HTTP used off the interface thread"), req.url);
+
+    // The time limit of a request in memory covers all of its redirects; a
+    // download's limit is about gaps, so every hop gets it whole.
+    QElapsedTimer started;
+    started.start();
+    const int limitMs = req.timeoutMs;
+    HttpRequest hop = std::move(req);
+    for (int hops = 0;; ++hops) {
+        if (!sink && limitMs > 0) {
+            const qint64 left = limitMs - started.elapsed();
+            if (left <= 0) {
+                HttpResponse late = failure(HttpError::Timeout, QStringLiteral("Timed out after %1 ms").arg(limitMs),
+                                            hop.url);
+                co_return late;
+            }
+            hop.timeoutMs = int(left);
+        }
+        HttpResponse r = co_await exchange(nam, hop, sink, progress);
+        if (r.error != HttpError::None || !isRedirectStatus(r.status) || r.header("Location").isEmpty()) {
+            if (r.error == HttpError::Timeout && !sink && limitMs > 0)
+                r.errorString = QStringLiteral("Timed out after %1 ms").arg(limitMs);
+            co_return r;
+        }
+        if (hops >= kMaxRedirects)
+            co_return failure(HttpError::Network, QStringLiteral("Too many redirects"), hop.url);
+        const QUrl target = hop.url.resolved(QUrl::fromEncoded(r.header("Location").trimmed()));
+        QString why;
+        std::optional<HttpRequest> next = redirected(hop, r.status, target, &why);
+        if (!next)
+            co_return failure(HttpError::Network, why, hop.url);
+        hop = std::move(*next);
+    }
 }
 
 } // namespace vexto

@@ -68,12 +68,29 @@ struct HttpResponse
 
 // The program's HTTP client. All calls run on the interface thread (the
 // thread of manager()); they never throw and never retry. Any status is an
-// answer (error None); only transport failures set error. Redirects are
-// followed only to an equally or more secure scheme (https never goes to
-// http). Only http and https URLs are fetched.
+// answer (error None); only transport failures set error. Only http and
+// https URLs are fetched.
+//
+// Redirects (301, 302, 303, 307, 308) are followed here, up to
+// kMaxRedirects: https never goes on to http; to another origin (scheme,
+// host, port) the credential headers are left out and a request body is
+// never sent on (such a redirect is refused). See redirected().
 class Http
 {
 public:
+    // Headers that carry the user's credentials: the session's bearer token
+    // and device id, cookies. They reach the origin of the request only.
+    static constexpr const char *kCredentialHeaders[] = {"Authorization", "Proxy-Authorization", "Cookie",
+                                                         "X-Vexto-Device-ID"};
+    static constexpr int kMaxRedirects = 20;
+
+    static bool sameOrigin(const QUrl &a, const QUrl &b);
+    // The request that follows `from` answered `status` with a Location of
+    // `target` (already resolved), or none when the redirect is refused
+    // (why, if given, says why).
+    static std::optional<HttpRequest> redirected(const HttpRequest &from, int status, const QUrl &target,
+                                                 QString *why = nullptr);
+
     // The one manager of the process, created on first use and owned by the
     // application object.
     static QNetworkAccessManager &manager();

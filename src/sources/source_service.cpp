@@ -1,5 +1,7 @@
 #include "source_service.h"
 
+#include <QHostAddress>
+
 #include "async.h"
 #include "encoding.h"
 #include "http.h"
@@ -168,6 +170,15 @@ bool VextoSourceService::isValidWebUri(const QUrl &url)
            && !url.host().isEmpty();
 }
 
+namespace {
+
+bool esLoopback(const QString &host)
+{
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+} // namespace
+
 bool VextoSourceService::isProtectedVextoUri(const QUrl &url)
 {
     const Settings &s = Settings::current();
@@ -175,6 +186,16 @@ bool VextoSourceService::isProtectedVextoUri(const QUrl &url)
     const QString hostStream = s.streamHost.toLower();
     if (host.isEmpty())
         return false;
+    // The session goes in the clear nowhere: over https only, unless the
+    // service itself is configured as plain http on this machine (the
+    // local double), where nothing crosses a network.
+    const QString esquema = url.scheme().toLower();
+    if (esquema != QLatin1String("https")) {
+        const bool servicioLocal = QUrl(s.webOrigin).scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+                                   && esLoopback(s.webHost().toLower());
+        if (esquema != QLatin1String("http") || !servicioLocal || !esLoopback(host))
+            return false;
+    }
     const bool delServicio = host == s.webHost().toLower() || host == s.webHostWww.toLower() || host == hostStream;
     if (!delServicio)
         return false;

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void bodyLimit();
     void redirects_data();
     void redirects();
+    void credentialsStayWithTheirOrigin_data();
+    void credentialsStayWithTheirOrigin();
     void tlsErrorIsNeverIgnored();
     void systemProxyIsUsed();
 
@@ -111,6 +113,16 @@ private:
     std::string m_textBody, m_textType;
     QByteArray m_file;
     std::unique_ptr<LoopbackServer> m_tls, m_badTls;
+    // A second origin (127.0.0.2) that redirects land on, and what the
+    // first and the second saw of the last request.
+    LoopbackServer m_other;
+    struct Received
+    {
+        bool asked = false;
+        std::string method, authorization, device, cookie, body;
+    };
+    std::mutex m_receivedLock;
+    Received m_atFirst, m_atSecond;
 };
 
 void TstHttp::initTestCase()
@@ -165,6 +177,37 @@ void TstHttp::initTestCase()
     s.Get("/redirect/same", [](const httplib::Request &, httplib::Response &res) {
         res.set_redirect("/echo");
     });
+    // /r/<status>/<same|other>: a redirect to /landing here or on the second
+    // origin; /landing records what arrived.
+    const auto record = [this](Received &where, const httplib::Request &req) {
+        std::lock_guard g(m_receivedLock);
+        where.asked = true;
+        where.method = req.method;
+        where.authorization = req.get_header_value("Authorization");
+        where.device = req.get_header_value("X-Vexto-Device-ID");
+        where.cookie = req.get_header_value("Cookie");
+        where.body = req.body;
+    };
+    const auto redirect = [this, record](const httplib::Request &req, httplib::Response &res) {
+        record(m_atFirst, req);
+        res.status = std::stoi(req.matches[1]);
+        res.set_header("Location", req.matches[2] == "same" ? std::string("/landing")
+                                                             : m_other.url(QStringLiteral("/landing")).toString().toStdString());
+    };
+    const auto landingHere = [this, record](const httplib::Request &req, httplib::Response &res) {
+        record(m_atSecond, req);
+        res.set_content("landed", "text/plain");
+    };
+    s.Get(R"(/r/(\d+)/(same|other))", redirect);
+    s.Post(R"(/r/(\d+)/(same|other))", redirect);
+    s.Delete(R"(/r/(\d+)/(same|other))", redirect);
+    s.Get("/landing", landingHere);
+    s.Post("/landing", landingHere);
+    s.Delete("/landing", landingHere);
+    m_other.http().Get("/landing", landingHere);
+    m_other.http().Post("/landing", landingHere);
+    m_other.http().Delete("/landing", landingHere);
+    QVERIFY(m_other.start("127.0.0.2"));
     QVERIFY(s.set_mount_point("/files", m_dir.filePath(QStringLiteral("files")).toStdString()));
     QVERIFY(m_server.start());
 
@@ -205,6 +248,7 @@ void TstHttp::cleanupTestCase()
     Http::manager().clearConnectionCache();
     m_release = true;
     m_server.stop();
+    m_other.stop();
     m_tls.reset();
     m_badTls.reset();
 }
@@ -498,6 +542,78 @@ void TstHttp::redirects()
         // The plain-http target was never asked.
         std::lock_guard g(m_seen.lock);
         QVERIFY(m_seen.path.empty());
+    }
+}
+
+void TstHttp::credentialsStayWithTheirOrigin_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("sameOrigin");
+    QTest::addColumn<QByteArray>("arrivesAs");   // empty: the redirect is refused
+    QTest::addColumn<bool>("bodyArrives");
+
+    for (const int status : {301, 302, 303, 307, 308}) {
+        const QByteArray code = QByteArray::number(status);
+        const bool keeps = status == 307 || status == 308;
+        for (const bool same : {true, false}) {
+            const char *where = same ? "same origin" : "other origin";
+            QTest::addRow("GET %d %s", status, where) << QByteArray("GET") << status << same << QByteArray("GET") << false;
+            QTest::addRow("DELETE %d %s", status, where)
+                << QByteArray("DELETE") << status << same << QByteArray(status == 303 ? "GET" : "DELETE") << false;
+            // A body goes on only with 307/308 and only to the same origin.
+            QTest::addRow("POST %d %s", status, where)
+                << QByteArray("POST") << status << same
+                << QByteArray(keeps ? (same ? "POST" : "") : "GET") << (keeps && same);
+        }
+    }
+}
+
+// The session headers and a secret body reach the origin they were meant for
+// and no other, whatever the kind of redirect.
+void TstHttp::credentialsStayWithTheirOrigin()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(int, status);
+    QFETCH(bool, sameOrigin);
+    QFETCH(QByteArray, arrivesAs);
+    QFETCH(bool, bodyArrives);
+    {
+        std::lock_guard g(m_receivedLock);
+        m_atFirst = {};
+        m_atSecond = {};
+    }
+    HttpRequest req;
+    req.url = m_server.url(QStringLiteral("/r/%1/%2").arg(status).arg(sameOrigin ? "same" : "other"));
+    req.method = method;
+    req.headers = {{"Authorization", "Bearer secret-token"}, {"X-Vexto-Device-ID", "device-1"}, {"Cookie", "s=1"}};
+    if (method == "POST")
+        req.body = "email=a%40b.c&password=hunter2";
+    const HttpResponse r = QCoro::waitFor(Http::send(req));
+
+    std::lock_guard g(m_receivedLock);
+    QVERIFY(m_atFirst.asked);
+    QCOMPARE(m_atFirst.authorization, std::string("Bearer secret-token"));
+    QCOMPARE(m_atFirst.device, std::string("device-1"));
+    if (arrivesAs.isEmpty()) {
+        QCOMPARE(r.error, HttpError::Network);
+        QVERIFY(!m_atSecond.asked);
+        return;
+    }
+    QCOMPARE(r.error, HttpError::None);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.body, QByteArray("landed"));
+    QCOMPARE(r.finalUrl.host(), sameOrigin ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.0.2"));
+    QVERIFY(m_atSecond.asked);
+    QCOMPARE(QByteArray::fromStdString(m_atSecond.method), arrivesAs);
+    QCOMPARE(m_atSecond.body.empty(), !bodyArrives);
+    if (sameOrigin) {
+        QCOMPARE(m_atSecond.authorization, std::string("Bearer secret-token"));
+        QCOMPARE(m_atSecond.device, std::string("device-1"));
+    } else {
+        QVERIFY(m_atSecond.authorization.empty());
+        QVERIFY(m_atSecond.device.empty());
+        QVERIFY(m_atSecond.cookie.empty());
     }
 }
 

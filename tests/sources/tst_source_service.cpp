@@ -146,6 +146,11 @@ private Q_SLOTS:
         QTest::newRow("web host, other path") << "https://vexto.example/wp-json/vexto/v1/login" << false;
         QTest::newRow("other host, source path") << "https://other.example/wp-json/vexto/v1/source/k" << false;
         QTest::newRow("look-alike host") << "https://vexto.example.evil.test/wp-json/vexto/v1/source/k" << false;
+        // The session never travels in the clear.
+        QTest::newRow("web host over http") << "http://vexto.example/wp-json/vexto/v1/source/k/manifest.json" << false;
+        QTest::newRow("stream host over http") << "http://stream.vexto.example/anything" << false;
+        QTest::newRow("www host over http") << "http://www.vexto.example/wp-json/vexto/v1/source/k" << false;
+        QTest::newRow("other scheme") << "ftp://stream.vexto.example/anything" << false;
     }
 
     void serviceOwnAddresses()
@@ -154,6 +159,37 @@ private Q_SLOTS:
         Settings::current().webOrigin = QStringLiteral("https://vexto.example");
         Settings::current().webHostWww = QStringLiteral("www.vexto.example");
         Settings::current().streamHost = QStringLiteral("stream.vexto.example");
+        QTEST(VextoSourceService::isProtectedVextoUri(QUrl(url)), "propia");
+    }
+
+    // A service configured as plain http on this machine (the local double)
+    // takes its session over http on loopback, and nowhere else.
+    void plainHttpOnlyForALocalService_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("streamHost");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("propia");
+        QTest::newRow("local double, web host") << "http://127.0.0.1:47800" << "127.0.0.2"
+                                                << "http://127.0.0.1:47800/wp-json/vexto/v1/source/k/manifest.json" << true;
+        QTest::newRow("local double, stream host") << "http://127.0.0.1:47800" << "127.0.0.2"
+                                                   << "http://127.0.0.2:47801/addon/k/manifest.json" << true;
+        QTest::newRow("http origin off loopback") << "http://vexto.example" << "stream.vexto.example"
+                                                  << "http://stream.vexto.example/addon/k/manifest.json" << false;
+        QTest::newRow("local origin, stream host off loopback") << "http://127.0.0.1:47800" << "stream.vexto.example"
+                                                                << "http://stream.vexto.example/a" << false;
+        QTest::newRow("https origin, loopback over http") << "https://127.0.0.1" << "127.0.0.2"
+                                                          << "http://127.0.0.2/addon/k" << false;
+    }
+
+    void plainHttpOnlyForALocalService()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QString, streamHost);
+        QFETCH(QString, url);
+        Settings::current().webOrigin = origin;
+        Settings::current().webHostWww = QStringLiteral("www.") + QUrl(origin).host();
+        Settings::current().streamHost = streamHost;
         QTEST(VextoSourceService::isProtectedVextoUri(QUrl(url)), "propia");
     }
 
