@@ -563,6 +563,58 @@ private Q_SLOTS:
         QVERIFY(e && e->code() == QStringLiteral("vexto_source_device_mismatch"));
     }
 
+    // A service address that sends the client on to a CDN: the answer is
+    // read there, and the session stays with the service.
+    void redirectToAnotherHostLeavesTheSessionBehind()
+    {
+        test::LoopbackServer cdn;
+        std::mutex visto;
+        std::map<std::string, httplib::Headers> pedidos;
+        cdn.http().Get("/(.*)", [&](const httplib::Request &req, httplib::Response &res) {
+            {
+                std::lock_guard g(visto);
+                pedidos[req.path] = req.headers;
+            }
+            res.set_header("Connection", "close");
+            if (req.path == "/lista.m3u")
+                res.set_content("#EXTM3U\n#EXTINF:-1,Del CDN\nhttp://x/1.ts\n", "audio/x-mpegurl");
+            else
+                res.set_content(Json{{"streams", Json::array({Json{{"url", "http://x/cdn.mp4"}}})}}.dump(), "application/json");
+        });
+        QVERIFY(cdn.start("127.0.0.3"));
+
+        iniciarSesion();
+        const std::string lista = "/wp-json/vexto/v1/source/k1/tv/a.m3u";
+        Respuesta aCdn{302, "", "text/plain", 0};
+        aCdn.ubicacion = cdn.url(QStringLiteral("/lista.m3u")).toString().toStdString();
+        m_servicio.servir(lista, aCdn);
+        m_servicio.servir(kLista, json200({{"vexto_live_tv_sources", {web(lista).toStdString()}}}));
+        m_servicio.registrada(true, web(kLista));
+        const QStringList listas = resultado(VextoSourceService::downloadTvPlaylists());
+        QCOMPARE(listas.size(), 1);
+        QVERIFY(listas[0].contains(QStringLiteral("Del CDN")));
+
+        m_servicio.servir(kManifiesto, json200(kManifiestoAddon));
+        m_servicio.registrada(true, web(kManifiesto));
+        guardarFuentes(Json::array({fuente("id-1", web(kManifiesto), web(kManifiesto))}));
+        resultado(VextoSourceService::refreshSources());
+        aCdn.status = 307;
+        aCdn.ubicacion = cdn.url(QStringLiteral("/stream.json")).toString().toStdString();
+        m_servicio.servir(kStreamPelicula, aCdn);
+        const Json streams = resultado(VextoSourceService::getStreams(QStringLiteral("movie"), QStringLiteral("tt0000007")));
+        QCOMPARE(streams.size(), size_t(1));
+
+        QCOMPARE(m_servicio.cabecera(lista, "Authorization"), std::string("Bearer ") + ServicioFalso::kToken);
+        QCOMPARE(m_servicio.cabecera(kStreamPelicula, "Authorization"), std::string("Bearer ") + ServicioFalso::kToken);
+        std::lock_guard g(visto);
+        for (const char *ruta : {"/lista.m3u", "/stream.json"}) {
+            QVERIFY2(pedidos.count(ruta), ruta);
+            QVERIFY(!pedidos[ruta].count("Authorization"));
+            QVERIFY(!pedidos[ruta].count("X-Vexto-Device-ID"));
+        }
+        cdn.stop();
+    }
+
     void noPlaylistAddress()
     {
         // Without a session the stored sources are used as they are.

@@ -43,6 +43,8 @@ struct Respuesta
     int retrasoMs = 0;
     // When set, the answer waits for it to open (other requests go on meanwhile).
     std::shared_ptr<Compuerta> compuerta;
+    // When set, sent as the answer's Location (a redirect with a 3xx status).
+    std::string ubicacion;
 };
 
 inline Respuesta json200(const Json &cuerpo) { return {200, cuerpo.dump(), "application/json", 0}; }
@@ -204,6 +206,8 @@ private:
             ++r.compuerta->pasadas;
         }
         res.status = r.status;
+        if (!r.ubicacion.empty())
+            res.set_header("Location", r.ubicacion);
         res.set_content(r.cuerpo, r.tipo.c_str());
     }
 
