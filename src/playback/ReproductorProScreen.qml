@@ -194,7 +194,9 @@ FocusScope {
             Text {
                 Layout.fillWidth: true
                 texto: estado.titulo
-                traducir: false
+                // A movie's title is data; an episode's carries the episode
+                // label ("T2 E5"), which reads in the interface language.
+                traducir: estado.tipo === "series"
                 font.pixelSize: 20
                 font.bold: true
                 color: "white"

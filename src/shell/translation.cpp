@@ -42,6 +42,7 @@ enum class Shape {
     Episode,     // L + " " + X, upper-cased when the source is all capitals
     PrefixTr,    // L + " " + translation of X
     AudioLabel,  // table's "Audio" + ": " + translation of X
+    EpisodeLabel, // "Series • T2 E5 — Name" with the language's letter for the season
 };
 
 struct Rule
@@ -132,6 +133,9 @@ const std::vector<Rule> &rules()
                       u"Aucun résultat trouvé pour « {q} ».", u"Nessun risultato trovato per “{q}”.",
                       u"Keine Ergebnisse für „{q}“ gefunden."},
                      u"{q}"});
+        // A player title: the series, the episode label and maybe its name.
+        r.push_back({whole(uR"((.+?) • T(\d+) E(\d+)((?: — .*)?))"), Shape::EpisodeLabel,
+                     {u"S", u"T", u"S", u"S", u"S"}});
         // Compile (and JIT) now rather than on the first text that misses the table.
         for (const Rule &rule : r)
             rule.re.optimize();
@@ -145,8 +149,10 @@ QString word(const Five &words, int i)
     return QString::fromUtf16(words[size_t(i)]);
 }
 
-QString applyRule(const Rule &rule, const QString &text, const QString &x, int i, const QString &code)
+QString applyRule(const Rule &rule, const QString &text, const QRegularExpressionMatch &m, int i,
+                  const QString &code)
 {
+    const QString x = m.captured(1);
     const QString l = rule.words[0] ? word(rule.words, i) : QString();
     switch (rule.shape) {
     case Shape::Greeting:
@@ -177,6 +183,8 @@ QString applyRule(const Rule &rule, const QString &text, const QString &x, int i
         const QString label = it != table().constEnd() ? it->at(size_t(i)) : QStringLiteral("Audio");
         return label + QStringLiteral(": ") + traducirTextoVexto(x, code);
     }
+    case Shape::EpisodeLabel:
+        return x + QStringLiteral(" • ") + l + m.captured(2) + QStringLiteral(" E") + m.captured(3) + m.captured(4);
     }
     return text;
 }
@@ -231,7 +239,7 @@ QString traducirTextoVexto(const QString &text, const QString &code)
     for (const Rule &rule : rules()) {
         const QRegularExpressionMatch m = rule.re.match(text);
         if (m.hasMatch())
-            return applyRule(rule, text, m.captured(1), i, code);
+            return applyRule(rule, text, m, i, code);
     }
     return text;
 }

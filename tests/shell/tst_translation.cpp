@@ -304,6 +304,14 @@ void TstTranslation::translate_data()
     row("episode upper pt", "EPISODIO 1", "pt", "EPISÓDIO 1");
     row("episode upper it", "EPISODIO 4", "it", "EPISODIO 4");
 
+    // The player's episode title: the season letter is the language's, the
+    // names are data and stay.
+    row("episode label en", "Serie X • T2 E10 — El piloto", "en", "Serie X • S2 E10 — El piloto");
+    row("episode label pt", "Serie X • T2 E10 — El piloto", "pt", "Serie X • T2 E10 — El piloto");
+    row("episode label de, no name", "Dark • T1 E3", "de", "Dark • S1 E3");
+    row("episode label es", "Serie X • T2 E10", "es", "Serie X • T2 E10");
+    row("episode label, name with a bullet", "A • B • T3 E1 — C • T9 E9", "fr", "A • B • S3 E1 — C • T9 E9");
+
     // Resume labels and questions, source and signal labels.
     row("continue at pt", "Continuar en T1:E3", "pt", "Continuar em T1:E3");
     row("resume movie en", "¿Deseas continuar viendo desde el minuto 12:34 o ver desde el principio?", "en",
