@@ -750,7 +750,11 @@ QVariantList CatalogoGridStateRD::continuarViendo(const QString &tipo) const
             continue;
         const QString imagen = primeraImagen(registro, {"backdrop_path", "poster_path"}, QStringLiteral("w780"));
         const QString titulo = primerTexto(registro, {"title", "name"}, QStringLiteral("Sin título"));
-        const double fraccion = std::clamp(double(progreso.at(id)) / 7'200'000.0, 0.0, 1.0);
+        // Against the title's own running time once the player has measured
+        // it; two hours before that.
+        const qint64 *duracion = duracionesHistorialGlobal().find(id);
+        const double medida = duracion && *duracion > 0 ? double(*duracion) : 7'200'000.0;
+        const double fraccion = std::clamp(double(progreso.at(id)) / medida, 0.0, 1.0);
         tarjetas << QVariantMap{{QStringLiteral("registro"), comoMapa(registro)},
                                 {QStringLiteral("imagen"), imagen},
                                 {QStringLiteral("titulo"), titulo},

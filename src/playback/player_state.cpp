@@ -592,7 +592,7 @@ QCoro::Task<> ReproductorProScreenState::guardarProgresoActual()
     // Copies: the screen may be disposed while the write runs.
     const qint64 id = m_contenidoId;
     if (m_duracion == 0 || posicion < m_duracion - 30000) {
-        auto guardar = HistorialProgresoService::guardar(id, posicion);
+        auto guardar = HistorialProgresoService::guardar(id, posicion, m_duracion);
         co_await std::move(guardar);
     } else {
         auto eliminar = HistorialProgresoService::eliminar(id);

@@ -18,6 +18,7 @@ HistorialVexto &estado() { return *HistorialVexto::instancia(); }
 
 QString claveProgreso(const QString &idDatos) { return kPrefijoHistorial + idDatos; }
 QString claveRegistros(const QString &idDatos) { return kPrefijoHistorialMeta + idDatos; }
+QString claveDuraciones(const QString &idDatos) { return kPrefijoHistorialDuracion + idDatos; }
 
 // A decimal integer with an optional sign, nothing else.
 std::optional<qint64> enteroDecimal(const std::string &texto)
@@ -97,6 +98,7 @@ void informar(const QString &que, const QString &error)
 
 const MapaOrdenado<qint64, qint64> &historialProgresoGlobal() { return estado().m_progreso; }
 const MapaOrdenado<qint64, Json> &peliculasHistorialGlobal() { return estado().m_registros; }
+const MapaOrdenado<qint64, qint64> &duracionesHistorialGlobal() { return estado().m_duraciones; }
 
 QCoro::Task<> HistorialProgresoService::cargar(std::optional<QString> perfilId)
 {
@@ -118,6 +120,9 @@ QCoro::Task<> HistorialProgresoService::cargar(std::optional<QString> perfilId)
     estado().m_idDatos = idDatos;
     estado().m_progreso = leerProgreso(progreso);
     estado().m_registros = leerRegistros(registros);
+    // Same form as the positions; one unreadable member only loses the bars'
+    // measure, never a position.
+    estado().m_duraciones = leerProgreso(store.getString(claveDuraciones(idDatos)));
     Q_EMIT estado().cambiado();
 
     if (migrar) {
@@ -132,11 +137,13 @@ QCoro::Task<> HistorialProgresoService::cargar(std::optional<QString> perfilId)
     co_return;
 }
 
-QCoro::Task<> HistorialProgresoService::guardar(qint64 idProgreso, qint64 posicionMs)
+QCoro::Task<> HistorialProgresoService::guardar(qint64 idProgreso, qint64 posicionMs, qint64 duracionMs)
 {
     if (posicionMs <= 0)
         co_return;
     estado().m_progreso.insert(idProgreso, posicionMs);
+    if (duracionMs > 0)
+        estado().m_duraciones.insert(idProgreso, duracionMs);
     Q_EMIT estado().cambiado();
     persistirTodo();
 }
@@ -151,6 +158,7 @@ QCoro::Task<> HistorialProgresoService::eliminar(qint64 idProgreso)
 {
     estado().m_progreso.remove(idProgreso);
     estado().m_registros.remove(idProgreso);
+    estado().m_duraciones.remove(idProgreso);
     Q_EMIT estado().cambiado();
     persistirTodo();
     co_return;
@@ -200,6 +208,7 @@ QCoro::Task<> HistorialProgresoService::eliminarDatosPerfil(QString perfilId)
     store.batch([&] {
         store.remove(claveProgreso(idDatos));
         store.remove(claveRegistros(idDatos));
+        store.remove(claveDuraciones(idDatos));
     });
     co_return;
 }
@@ -211,6 +220,7 @@ void HistorialProgresoService::reiniciarParaPruebas()
     estado().m_idDatos.reset();
     estado().m_progreso.clear();
     estado().m_registros.clear();
+    estado().m_duraciones.clear();
     Q_EMIT estado().cambiado();
 }
 
@@ -239,6 +249,7 @@ void HistorialProgresoService::persistirTodo()
     store.batch([&] {
         store.setString(claveProgreso(idDatos), json::dump(progresoComoJson(estado().m_progreso)));
         store.setString(claveRegistros(idDatos), json::dump(registrosComoJson(estado().m_registros)));
+        store.setString(claveDuraciones(idDatos), json::dump(progresoComoJson(estado().m_duraciones)));
     });
 }
 
@@ -248,10 +259,12 @@ void HistorialProgresoService::persistirMetadatos()
                                         json::dump(registrosComoJson(estado().m_registros)));
 }
 
-void HistorialProgresoService::reemplazar(MapaOrdenado<qint64, qint64> progreso, MapaOrdenado<qint64, Json> registros)
+void HistorialProgresoService::reemplazar(MapaOrdenado<qint64, qint64> progreso, MapaOrdenado<qint64, Json> registros,
+                                          MapaOrdenado<qint64, qint64> duraciones)
 {
     estado().m_progreso = std::move(progreso);
     estado().m_registros = std::move(registros);
+    estado().m_duraciones = std::move(duraciones);
     Q_EMIT estado().cambiado();
 }
 

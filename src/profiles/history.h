@@ -30,8 +30,9 @@ public:
     // after an update from the single-profile version takes over its data.
     static QCoro::Task<> cargar(std::optional<QString> perfilId = std::nullopt);
 
-    // Stores a position greater than zero; others are ignored.
-    static QCoro::Task<> guardar(qint64 idProgreso, qint64 posicionMs);
+    // Stores a position greater than zero; others are ignored. A running
+    // time greater than zero is kept beside it.
+    static QCoro::Task<> guardar(qint64 idProgreso, qint64 posicionMs, qint64 duracionMs = 0);
     // Keeps a playing position (> 0) in memory only, without writing or
     // telling listeners: the player reports positions many times a second and
     // writes them with guardar every few seconds.
@@ -58,7 +59,8 @@ private:
     friend class PerfilVextoService;
     static void persistirTodo();
     static void persistirMetadatos();
-    static void reemplazar(MapaOrdenado<qint64, qint64> progreso, MapaOrdenado<qint64, Json> registros);
+    static void reemplazar(MapaOrdenado<qint64, qint64> progreso, MapaOrdenado<qint64, Json> registros,
+                           MapaOrdenado<qint64, qint64> duraciones);
     static QString idDatosEscritura();
     static bool guardarRegistroEnMemoria(const Json &registro);
 };
@@ -70,9 +72,11 @@ MapaOrdenado<qint64, qint64> leerProgreso(const std::optional<QString> &texto);
 // last record of an id in the first one's place.
 MapaOrdenado<qint64, Json> leerRegistros(const std::optional<QString> &texto);
 
-// Process-wide holders: progress id -> position in ms, progress id -> record.
+// Process-wide holders: progress id -> position in ms, progress id -> record,
+// progress id -> running time in ms (only for titles the player measured).
 const MapaOrdenado<qint64, qint64> &historialProgresoGlobal();
 const MapaOrdenado<qint64, Json> &peliculasHistorialGlobal();
+const MapaOrdenado<qint64, qint64> &duracionesHistorialGlobal();
 
 // The history for QML. entradas: [{id, posicionMs, registro}] in progress
 // order (registro is {} when no record is known); registros: the records in
@@ -107,10 +111,12 @@ private:
     friend class HistorialProgresoService;
     friend const MapaOrdenado<qint64, qint64> &historialProgresoGlobal();
     friend const MapaOrdenado<qint64, Json> &peliculasHistorialGlobal();
+    friend const MapaOrdenado<qint64, qint64> &duracionesHistorialGlobal();
     explicit HistorialVexto(QObject *parent = nullptr) : QObject(parent) {}
 
     MapaOrdenado<qint64, qint64> m_progreso;
     MapaOrdenado<qint64, Json> m_registros;
+    MapaOrdenado<qint64, qint64> m_duraciones;
     std::optional<QString> m_idDatos;
 };
 

@@ -40,6 +40,9 @@ inline constexpr QLatin1String kIdDatosInvitado{"invitado"};
 // Per-profile storage keys: prefix + profile data id.
 inline constexpr QLatin1String kPrefijoHistorial{"vexto_historial_perfil_v2_"};
 inline constexpr QLatin1String kPrefijoHistorialMeta{"vexto_historial_meta_perfil_v2_"};
+// Running times of the titles in progress (progress id -> ms), as the player
+// last reported them: the continue-watching bar measures against them.
+inline constexpr QLatin1String kPrefijoHistorialDuracion{"vexto_historial_duracion_perfil_v2_"};
 inline constexpr QLatin1String kPrefijoMiLista{"vexto_mi_lista_perfil_v2_"};
 inline constexpr QLatin1String kPrefijoPreferenciasReproduccion{"vexto_preferencias_reproduccion_perfil_v1_"};
 inline constexpr QLatin1String kPrefijoIdioma{"vexto_idioma_perfil_v2_"};

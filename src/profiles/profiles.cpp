@@ -203,6 +203,7 @@ QCoro::Task<> PerfilVextoService::seleccionar(QString id)
     const QList<Json> listaInvitado = miListaGlobal();
     const MapaOrdenado<qint64, qint64> progresoInvitado = historialProgresoGlobal();
     const MapaOrdenado<qint64, Json> registrosInvitado = peliculasHistorialGlobal();
+    const MapaOrdenado<qint64, qint64> duracionesInvitado = duracionesHistorialGlobal();
     const MapaOrdenado<QString, QString> audioInvitado = audioPreferidoPerfilGlobal();
     const MapaOrdenado<QString, QString> subtitulosInvitado = subtituloPreferidoPerfilGlobal();
 
@@ -238,7 +239,7 @@ QCoro::Task<> PerfilVextoService::seleccionar(QString id)
             guardados.push_back(MiListaService::persistir());
         }
         if (historialProgresoGlobal().isEmpty() && !progresoInvitado.isEmpty()) {
-            HistorialProgresoService::reemplazar(progresoInvitado, registrosInvitado);
+            HistorialProgresoService::reemplazar(progresoInvitado, registrosInvitado, duracionesInvitado);
             guardados.push_back([]() -> QCoro::Task<> {
                 HistorialProgresoService::persistirTodo();
                 co_return;

@@ -287,6 +287,14 @@ private Q_SLOTS:
         QCOMPARE(fraccion.value(3), 0.5);
         QCOMPARE(fraccion.value(424242), 1.0);
         QVERIFY(estado->continuarSeries().isEmpty());
+
+        // Once the player has measured the title, its own length counts:
+        // 1 h of a 4 h film is a quarter.
+        esperar(HistorialProgresoService::guardar(3, 3'600'000, 14'400'000));
+        esperar(estado->completarPeliculasDelHistorial());
+        for (const QVariant &t : estado->continuarPeliculas())
+            fraccion[t.toMap().value("idProgreso").toLongLong()] = t.toMap().value("fraccion").toDouble();
+        QCOMPARE(fraccion.value(3), 0.25);
     }
 
     void cardsAndHero_data()

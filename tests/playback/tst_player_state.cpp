@@ -382,6 +382,9 @@ private Q_SLOTS:
         QCOMPARE(cerrar.first().first().toBool(), false);
         QVERIFY(motor()->calls().contains(QStringLiteral("pause")));
         QCOMPARE(guardado(550), guardada);
+        // The running time goes with a kept position (the home page's bar).
+        const qint64 *medida = duracionesHistorialGlobal().find(550);
+        QCOMPARE(medida ? *medida : qint64(0), guardada > 0 ? duracion : qint64(0));
     }
 
     void elProgresoSeEscribeCadaCincoSegundos()

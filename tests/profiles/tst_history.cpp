@@ -169,6 +169,30 @@ private Q_SLOTS:
         QCOMPARE(resultado(HistorialProgresoService::obtener(12345)), qint64(0));
     }
 
+    // The running time the player measured is kept with the position,
+    // survives a restart and goes with the title.
+    void duracionJuntoALaPosicion()
+    {
+        esperar(HistorialProgresoService::cargar());
+        esperar(HistorialProgresoService::guardar(550, 600'000, 5'400'000));
+        esperar(HistorialProgresoService::guardar(13, 2000));              // not measured
+        esperar(HistorialProgresoService::guardar(550, 700'000));          // the measure stays
+        QCOMPARE(leer(kPrefijoHistorialDuracion + kInvitado), QStringLiteral(R"({"550":5400000})"));
+
+        HistorialProgresoService::reiniciarParaPruebas();
+        esperar(HistorialProgresoService::cargar());
+        QCOMPARE(duracionesHistorialGlobal().keys(), (QList<qint64>{550}));
+        QCOMPARE(duracionesHistorialGlobal().at(550), qint64(5'400'000));
+
+        esperar(HistorialProgresoService::eliminar(550));
+        QVERIFY(duracionesHistorialGlobal().isEmpty());
+        QCOMPARE(leer(kPrefijoHistorialDuracion + kInvitado), QStringLiteral("{}"));
+
+        esperar(HistorialProgresoService::guardar(1, 10, 20));
+        esperar(HistorialProgresoService::eliminarDatosPerfil(kInvitado));
+        QVERIFY(!almacen().contains(kPrefijoHistorialDuracion + kInvitado));
+    }
+
     void eliminarDatosDePerfil()
     {
         esperar(HistorialProgresoService::cargar(QStringLiteral("a/b")));
