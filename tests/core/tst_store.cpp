@@ -365,7 +365,12 @@ private Q_SLOTS:
         for (const QString &line : logged())
             QVERIFY2(!line.contains(secret), qPrintable(line));
 
-        QVERIFY(QCoro::waitFor(SecretStore::remove(QStringLiteral("vexto_test_secret_v1"))));
+        // Gone from the file; a keychain that fails (rather than none at all)
+        // cannot say it forgot, so only one that stores must confirm it.
+        const bool removed = QCoro::waitFor(SecretStore::remove(QStringLiteral("vexto_test_secret_v1")));
+        QCOMPARE(QCoro::waitFor(SecretStore::read(QStringLiteral("vexto_test_secret_v1"))), std::optional<QString>());
+        if (SecretStore::backend() == SecretStore::Backend::Keychain)
+            QVERIFY(removed);
         if (SecretStore::backend() == SecretStore::Backend::File)
             QFile::remove(SecretStore::filePath());
         QStandardPaths::setTestModeEnabled(false);
