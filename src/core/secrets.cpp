@@ -3,6 +3,7 @@
 #include "async.h"
 #include "json.h"
 #include "log.h"
+#include "private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +73,8 @@ Json loadFile()
 
 bool saveFile(const Json &all)
 {
-    if (!QDir().mkpath(fileDir()))
+    // A folder that cannot be narrowed still takes the file, which is 0600 itself.
+    if (!makePrivateDir(fileDir()) && !QFileInfo(fileDir()).isDir())
         return false;
     QSaveFile f(secretsPath());
     if (!f.open(QIODevice::WriteOnly))
