@@ -48,12 +48,12 @@ bool makePrivateFile(const QString &path)
         f.close();
         return ok;
     }
-    return QFileInfo::exists(path) && narrowTo(path, OwnerFile);
+    return QFileInfo(path).isFile() && narrowTo(path, OwnerFile);
 }
 
 bool narrowPrivateFile(const QString &path)
 {
-    return !QFileInfo::exists(path) || narrowTo(path, OwnerFile);
+    return !QFileInfo(path).isFile() || narrowTo(path, OwnerFile);
 }
 
 void makeOwnFoldersPrivate()

@@ -16,7 +16,7 @@ bool makePrivateDir(const QString &dir);
 // it, or narrows the existing file to 0600. False when it cannot be made so.
 bool makePrivateFile(const QString &path);
 
-// Narrows path to 0600 when it exists; nothing when it does not.
+// Narrows the file at path to 0600; nothing when there is none.
 bool narrowPrivateFile(const QString &path);
 
 // The program's own data and cache folders, made 0700.
