@@ -8,6 +8,7 @@
 #include "log.h"
 #include "media_engine.h"
 #include "mpris.h"
+#include "private_files.h"
 #include "settings.h"
 #include "source_service.h"
 #include "startup.h"
@@ -54,8 +55,6 @@ int main(int argc, char *argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     vexto::setApplicationIdentity();
     QGuiApplication app(argc, argv);
-    vexto::adoptLegacyDataFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     // Qt resets the numeric locale; libmpv refuses to start without "C".
     std::setlocale(LC_NUMERIC, "C");
 
@@ -68,6 +67,11 @@ int main(int argc, char *argv[])
         vexto::log::line(QStringLiteral("[VEXTO WINDOWS] instancia existente reactivada"));
         return 0;
     }
+    // Only the single instance may move the data of an earlier version: a
+    // second start would move them from under the running one.
+    vexto::adoptLegacyDataFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    vexto::makeOwnFoldersPrivate();
 
     // The splash restores a stored session through the account service.
     vexto::instalarCuentaEnArranque();

@@ -87,11 +87,14 @@ QCoro::Task<std::invoke_result_t<F>> runOffThread(F fn)
         } catch (...) {
             error = std::current_exception();
         }
-        // The hand-over keeps the state alive, so the last reference (and the
-        // Completion with it) always goes on the calling thread.
-        QMetaObject::invokeMethod(&estado->hecho, [estado, valor = std::move(valor), error]() mutable {
+        // The worker's reference moves into the hand-over, so the last one (and
+        // the Completion with it) always goes on the calling thread, however
+        // long this job takes to wind down after it.
+        Completion *hecho = &estado->hecho;
+        QMetaObject::invokeMethod(hecho, [estado = std::move(estado), valor = std::move(valor),
+                                          error = std::move(error)]() mutable {
             estado->valor = std::move(valor);
-            estado->error = error;
+            estado->error = std::move(error);
             estado->hecho.complete();
         }, Qt::QueuedConnection);
     });

@@ -3,6 +3,7 @@
 #include "async.h"
 #include "json.h"
 #include "log.h"
+#include "private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,9 +33,10 @@ struct State {
     std::vector<std::coroutine_handle<>> waitingForProbe;
     std::shared_ptr<Keychain> keychain;  // none: no keychain
     bool keychainChosen = false; // the keychain above is the one to use
-    bool keychainAbsent = false; // there is no usable keychain: nothing is in it
+    bool keychainAbsent = false; // there is no keychain at all: nothing can be in it
     bool keychainSilent = false; // it stopped answering: not asked again this run
     bool writesRefused = false;  // it refused to store: new secrets stay in the file
+    QString failureSaid;         // the keychain's failure the log last gave
 };
 
 State &state()
@@ -71,7 +73,8 @@ Json loadFile()
 
 bool saveFile(const Json &all)
 {
-    if (!QDir().mkpath(fileDir()))
+    // A folder that cannot be narrowed still takes the file, which is 0600 itself.
+    if (!makePrivateDir(fileDir()) && !QFileInfo(fileDir()).isDir())
         return false;
     QSaveFile f(secretsPath());
     if (!f.open(QIODevice::WriteOnly))
@@ -199,6 +202,7 @@ void useFile(const QString &why)
     if (s.backend == SecretStore::Backend::File)
         return;
     s.backend = SecretStore::Backend::File;
+    s.failureSaid = why;
     bootLine(QStringLiteral("No usable system keychain (%1); secrets are kept in a file readable only by this "
                             "user in the app data directory").arg(why));
 }
@@ -230,6 +234,7 @@ bool keychainAskable()
 void keychainAnswered()
 {
     State &s = state();
+    s.failureSaid.clear();
     if (s.backend == SecretStore::Backend::File && !s.writesRefused && !s.keychainAbsent) {
         s.backend = SecretStore::Backend::Keychain;
         bootLine(QStringLiteral("The system keychain answers; secrets are kept there again"));
@@ -258,13 +263,13 @@ QCoro::Task<SecretStore::Backend> chooseBackend()
     }
     // Reading a key that does not exist tells whether a keychain answers at
     // all; the time limit covers a session bus whose keyring is slow or never
-    // replies. A keychain that is only slow is still asked on reads.
+    // replies. A keychain that is only slow, or that fails (a locked keyring,
+    // a secret service still starting), may still hold secrets: it is still
+    // asked on reads and removals, and a failed read says "unavailable".
     std::shared_ptr<Keychain> keychain = s.keychain;
     auto probe = ask([keychain](Keychain::Done done) { keychain->read(QStringLiteral("vexto_keychain_probe"), std::move(done)); },
                      ProbeTimeoutMs);
     const Asked r = co_await std::move(probe);
-    if (generation == s.generation && r.answered && r.answer.kind == Keychain::Answer::Failed)
-        s.keychainAbsent = true;
     if (r.answered && r.answer.kind != Keychain::Answer::Failed)
         settle(SecretStore::Backend::Keychain, generation, {});
     else
@@ -328,7 +333,11 @@ QCoro::Task<SecretStore::Lookup> SecretStore::lookup(QString key)
         keychainAnswered();
     } else {
         found.unavailable = true;
-        bootLine(QStringLiteral("Keychain read of %1 failed: %2").arg(key, failure(r)));
+        // A keychain that keeps failing the same way is said once, not at every read.
+        if (failure(r) != state().failureSaid) {
+            state().failureSaid = failure(r);
+            bootLine(QStringLiteral("Keychain read of %1 failed: %2").arg(key, failure(r)));
+        }
     }
     co_return found;
 }

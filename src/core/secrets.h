@@ -44,7 +44,9 @@ public:
 // take (a keychain write that succeeds removes the file's copy), so reads look
 // in the file first and then in the keychain, and a secret found in the file
 // moves into the keychain as soon as the keychain stores again. A keychain
-// that is merely slow to answer at start is still asked for what it holds.
+// that is merely slow to answer at start, or that fails (a locked keyring),
+// is still asked for what it holds and to forget what is removed; while it
+// fails, a read says the secret is unavailable, not absent.
 class SecretStore
 {
 public:

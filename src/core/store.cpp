@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "log.h"
+#include "private_files.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -80,6 +81,14 @@ struct KeyValueStore::Backend {
     // Opens the connection, sets it up and reads every row into rows.
     Outcome tryOpen(QHash<QString, Value> &rows, QString &error)
     {
+        // Created 0600 before SQLite sees it; the journal files SQLite makes
+        // take the database's mode, and what an earlier version left wider
+        // is narrowed.
+        bool narrowed = makePrivateFile(path) || !QFileInfo::exists(path);
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            narrowed = narrowPrivateFile(path + QLatin1String(suffix)) && narrowed;
+        if (!narrowed)
+            logLine(QStringLiteral("%1 cannot be made readable by this user only").arg(path));
         static int serial = 0;
         connection = QStringLiteral("vexto-store-%1").arg(++serial);
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -155,9 +164,13 @@ struct KeyValueStore::Backend {
     bool open(QHash<QString, Value> &rows)
     {
         close();
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            fail(QStringLiteral("cannot create the directory of %1; reading as empty").arg(path));
-            return false;
+        const QString dir = QFileInfo(path).absolutePath();
+        if (!makePrivateDir(dir)) {
+            if (!QFileInfo(dir).isDir()) {
+                fail(QStringLiteral("cannot create the directory of %1; reading as empty").arg(path));
+                return false;
+            }
+            logLine(QStringLiteral("%1 cannot be made readable by this user only").arg(dir));
         }
         QString error;
         Outcome outcome = tryOpen(rows, error);

@@ -504,8 +504,8 @@ private Q_SLOTS:
     }
 
     // A keychain slow to answer at start never signs the user out: a late
-    // answer restores the session, and no answer at all leaves it in place
-    // for the next start.
+    // answer restores the session, and no answer at all (or a failure) leaves
+    // it in place for the next start.
     void slowKeychainAtStartKeepsTheSession()
     {
         auto keychain = std::make_shared<pruebas::FakeKeychain>();
@@ -523,11 +523,29 @@ private Q_SLOTS:
         };
         QCOMPARE(restoreIn(5000, pruebas::FakeKeychain::Mode::Answer).value(QStringLiteral("autenticado")), true);
         QCOMPARE(restoreIn(0, pruebas::FakeKeychain::Mode::Silent), map({{"autenticado", false}}));
+        QCOMPARE(restoreIn(0, pruebas::FakeKeychain::Mode::Fail), map({{"autenticado", false}}));
         QCOMPARE(keychain->entries[Auth::kClaveToken], QStringLiteral("tok-slow"));
         QCOMPARE(stored(Auth::kClaveSesionCerrada), QStringLiteral("<absent>"));
         QVERIFY(!QFile::exists(SecretStore::filePath()));
         QCOMPARE(restoreIn(0, pruebas::FakeKeychain::Mode::Answer).value(QStringLiteral("autenticado")), true);
         Clock::setInstance(nullptr);
+    }
+
+    // A keychain that cannot be read from the first try on (a locked
+    // keyring) is still asked to forget the token when the user signs out.
+    void signOutReachesAKeychainThatCannotRead()
+    {
+        auto keychain = std::make_shared<pruebas::FakeKeychain>();
+        SecretStore::useKeychainAt(keychain, m_dir->path());
+        storeSession(QStringLiteral("tok-locked"), QStringLiteral("ana@example.com"), QStringLiteral("Ana"));
+        keychain->reads.mode = pruebas::FakeKeychain::Mode::Fail;
+        SecretStore::useKeychainAt(keychain, m_dir->path());  // a new start
+
+        QCOMPARE(QCoro::waitFor(Auth::restaurarSesion()), map({{"autenticado", false}}));
+        QCOMPARE(keychain->entries[Auth::kClaveToken], QStringLiteral("tok-locked"));
+        QCoro::waitFor(Auth::cerrarSesion());
+        QCOMPARE(keychain->entries.count(Auth::kClaveToken), size_t(0));
+        QVERIFY(keychain->calls.contains(QStringLiteral("remove ") + Auth::kClaveToken));
     }
 
     // ---- device id ----------------------------------------------------------------

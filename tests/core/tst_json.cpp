@@ -4,9 +4,12 @@
 #include "tareas.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -318,6 +321,41 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, resultado(vexto::runOffThread([]() -> int {
                                      throw std::runtime_error("roto");
                                  })));
+    }
+
+    // A worker that is still winding down after handing its result back
+    // (here: the work's captures take a while to go) must not hold the last
+    // reference to the shared state, whose Completion belongs to the calling
+    // thread. The error handed back lives in that state, so where it is
+    // destroyed tells where the state went.
+    void handOverLeavesNothingOnTheWorker()
+    {
+        static std::atomic<QThread *> destruido{nullptr};
+        struct Fallo
+        {
+            ~Fallo() { destruido = QThread::currentThread(); }
+        };
+        struct Freno
+        {
+            explicit Freno(QSemaphore *s) : soltar(s) {}
+            QSemaphore *soltar;
+            ~Freno() { soltar->tryAcquire(1, 5000); }
+        };
+        QSemaphore soltar;
+        destruido = nullptr;
+        bool fallo = false;
+        try {
+            vexto::pruebas::resultado(vexto::runOffThread([freno = std::make_shared<Freno>(&soltar)]() -> int {
+                throw Fallo{};
+            }));
+        } catch (const Fallo &) {
+            fallo = true;
+        }
+        QVERIFY(fallo);
+        soltar.release();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        // (Compared as a flag: a worker thread may be gone by now.)
+        QVERIFY2(destruido.load() == QThread::currentThread(), "the shared state went on the worker thread");
     }
 };
 

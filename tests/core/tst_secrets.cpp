@@ -108,6 +108,30 @@ private Q_SLOTS:
         QVERIFY(!finish(SecretStore::remove(kToken), 100));
     }
 
+    // A keychain that fails (a locked keyring, a secret service still
+    // starting) is not taken for an empty one: the read says it could not
+    // tell, and once the keychain answers, later in the same run, what it
+    // holds is read again.
+    void failingKeychainIsUnavailableNotEmpty()
+    {
+        m_keychain->entries[kToken] = QStringLiteral("tok-1");
+        m_keychain->reads.mode = Mode::Fail;
+        SecretStore::Lookup found = finish(SecretStore::lookup(kToken));
+        QVERIFY(!found.value);
+        QVERIFY(found.unavailable);
+        found = finish(SecretStore::lookup(kToken));
+        QVERIFY(found.unavailable);
+
+        m_keychain->reads.mode = Mode::Answer;
+        found = finish(SecretStore::lookup(kToken));
+        QCOMPARE(found.value, std::optional<QString>(QStringLiteral("tok-1")));
+        QVERIFY(!found.unavailable);
+        // It stores again, so new secrets go there and not to the file.
+        QVERIFY(finish(SecretStore::write(kSources, QStringLiteral("[3]"))));
+        QCOMPARE(m_keychain->entries[kSources], QStringLiteral("[3]"));
+        QVERIFY(!QFile::exists(SecretStore::filePath()));
+    }
+
     // A keychain that reads but refuses to store: the secrets it already
     // holds stay readable, new ones go to the file, and the file's copies
     // move into the keychain when it stores again.
@@ -134,17 +158,23 @@ private Q_SLOTS:
     // Removal reaches both places; a keychain that cannot forget is reported.
     void removeFromEveryPlace_data()
     {
+        QTest::addColumn<int>("reads");
         QTest::addColumn<int>("removes");
         QTest::addColumn<bool>("gone");
-        QTest::newRow("keychain forgets") << int(Mode::Answer) << true;
-        QTest::newRow("keychain refuses") << int(Mode::Fail) << false;
-        QTest::newRow("keychain silent") << int(Mode::Silent) << false;
+        QTest::newRow("keychain forgets") << int(Mode::Answer) << int(Mode::Answer) << true;
+        QTest::newRow("keychain refuses") << int(Mode::Answer) << int(Mode::Fail) << false;
+        QTest::newRow("keychain silent") << int(Mode::Answer) << int(Mode::Silent) << false;
+        // Reads that fail (the first one too) do not make it skip the keychain.
+        QTest::newRow("reads fail, keychain forgets") << int(Mode::Fail) << int(Mode::Answer) << true;
+        QTest::newRow("reads fail, keychain refuses") << int(Mode::Fail) << int(Mode::Fail) << false;
     }
     void removeFromEveryPlace()
     {
+        QFETCH(int, reads);
         QFETCH(int, removes);
         QFETCH(bool, gone);
         m_keychain->entries[kToken] = QStringLiteral("tok-old");
+        m_keychain->reads.mode = Mode(reads);
         m_keychain->writes.mode = Mode::Fail;
         QVERIFY(finish(SecretStore::write(kToken, QStringLiteral("tok-new"))));  // into the file
         m_keychain->removes.mode = Mode(removes);

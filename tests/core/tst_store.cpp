@@ -239,6 +239,57 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("survivor")));
     }
 
+    // The device id, account and history are for this user alone: the
+    // store's folder 0700 and the database with its WAL and SHM 0600,
+    // whatever the umask, also when an earlier version left them 0755 and
+    // 0644 (here with the WAL of a writer that was killed).
+    void storeIsForThisUserOnly_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<int>("mask");
+        QTest::newRow("new folder, umask 000") << false << 0;
+        QTest::newRow("new folder, umask 277") << false << 0277;
+        QTest::newRow("earlier version's folder") << true << 022;
+    }
+    void storeIsForThisUserOnly()
+    {
+        QFETCH(bool, earlier);
+        QFETCH(int, mask);
+        const QString path = earlier ? dbPath() : m_dir->filePath(QStringLiteral("new/vexto-store.sqlite3"));
+        const QString dir = QFileInfo(path).absolutePath();
+        if (earlier) {
+            KeyValueStore::openAt(m_dir->filePath(QStringLiteral("other/vexto-store.sqlite3")));
+            auto child = startChild(QStringLiteral("vexto_device_id_v1"), QStringLiteral("kept"), true);
+            QVERIFY(child);
+            child->kill();
+            QVERIFY(child->waitForFinished(30000));
+            QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
+            QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QVERIFY(::chmod(QFile::encodeName(path + QLatin1String(suffix)).constData(), 0644) == 0);
+        }
+
+        const mode_t before = ::umask(mode_t(mask));
+        KeyValueStore::openAt(path);
+        bool written = true;
+        try {
+            KeyValueStore::instance().setString(QStringLiteral("vexto_account_email_v1"), QStringLiteral("ana@example.com"));
+        } catch (const StoreError &) {
+            written = false;
+        }
+        ::umask(before);
+        QVERIFY(written);
+
+        QCOMPARE(fileMode(dir), 0700);
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            QVERIFY2(QFile::exists(path + QLatin1String(suffix)), suffix);
+            QCOMPARE(fileMode(path + QLatin1String(suffix)), 0600);
+        }
+        if (earlier)
+            QCOMPARE(KeyValueStore::instance().getString(QStringLiteral("vexto_device_id_v1")),
+                     std::optional<QString>(QStringLiteral("kept")));
+    }
+
     void damagedFileIsMovedAside_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -314,6 +365,7 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(SecretStore::write(QStringLiteral("vexto_source_url_v1"), QStringLiteral("https://h/x"))));
         QCOMPARE(SecretStore::filePath(), dir + QStringLiteral("/vexto-secrets.json"));
         QCOMPARE(fileMode(SecretStore::filePath()), 0600);
+        QCOMPARE(fileMode(dir), 0700);
 
         QVERIFY(QCoro::waitFor(SecretStore::write(QStringLiteral("vexto_auth_token_v1"), token + QStringLiteral("2"))));
         QCOMPARE(fileMode(SecretStore::filePath()), 0600);
@@ -365,7 +417,12 @@ private Q_SLOTS:
         for (const QString &line : logged())
             QVERIFY2(!line.contains(secret), qPrintable(line));
 
-        QVERIFY(QCoro::waitFor(SecretStore::remove(QStringLiteral("vexto_test_secret_v1"))));
+        // Gone from the file; a keychain that fails (rather than none at all)
+        // cannot say it forgot, so only one that stores must confirm it.
+        const bool removed = QCoro::waitFor(SecretStore::remove(QStringLiteral("vexto_test_secret_v1")));
+        QCOMPARE(QCoro::waitFor(SecretStore::read(QStringLiteral("vexto_test_secret_v1"))), std::optional<QString>());
+        if (SecretStore::backend() == SecretStore::Backend::Keychain)
+            QVERIFY(removed);
         if (SecretStore::backend() == SecretStore::Backend::File)
             QFile::remove(SecretStore::filePath());
         QStandardPaths::setTestModeEnabled(false);

@@ -6,9 +6,12 @@
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TstApp : public QObject
 {
@@ -76,10 +79,47 @@ private slots:
         QVERIFY(segunda.readAllStandardError().contains("[VEXTO WINDOWS] instancia existente reactivada"));
         QCOMPARE(primera.state(), QProcess::Running);
 
+        // The data and cache folders are for this user alone.
+        for (const char *carpeta : {"data/vexto-dazir", "cache/vexto-dazir"}) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(m_home.filePath(QLatin1String(carpeta))).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+        }
+
         primera.kill();
         primera.waitForFinished(5000);
         salida += primera.readAllStandardError();
         QCOMPARE(salida.count("inicialización secundaria"), 1);
+    }
+
+    // A second start leaves the data of the running instance where they are,
+    // also the nested folder of an earlier version that may still be running
+    // from it (here the test holds the single-instance port in its place).
+    void secondStartLeavesTheDataAlone()
+    {
+        QTcpServer enMarcha;
+        if (!enMarcha.listen(QHostAddress(QStringLiteral("127.0.0.1")), 46371))
+            QSKIP("the single-instance port is taken on this machine");
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("data"));
+        const QString anterior = data + QStringLiteral("/Vexto Dazir/Vexto Dazir");
+        QVERIFY(QDir().mkpath(anterior));
+        QFile marca(anterior + QStringLiteral("/kept.txt"));
+        QVERIFY(marca.open(QIODevice::WriteOnly));
+        marca.close();
+
+        QProcessEnvironment env = entorno();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        QProcess segunda;
+        segunda.setProcessEnvironment(env);
+        segunda.start(programa(), {});
+        QVERIFY2(segunda.waitForStarted(10000), qPrintable(segunda.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(segunda.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(segunda.exitCode(), 0);
+        QVERIFY(segunda.readAllStandardError().contains("[VEXTO WINDOWS] instancia existente reactivada"));
+        QVERIFY(QFile::exists(anterior + QStringLiteral("/kept.txt")));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/vexto-dazir")));
     }
 
     // On a real display: the title the system shows is exactly "Vexto Dazir",
@@ -125,6 +165,10 @@ private slots:
 
         QVERIFY(QFile::exists(data + QStringLiteral("/vexto-dazir/kept.txt")));
         QVERIFY(!QFile::exists(data + QStringLiteral("/Vexto Dazir")));
+        // The folder carried over is narrowed to this user like a new one.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(data + QStringLiteral("/vexto-dazir")).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
     }
 };
 
