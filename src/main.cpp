@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QStandardPaths>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -89,6 +90,11 @@ int main(int argc, char *argv[])
     const bool updateGate = vexto::usarUpdateGate(canal);
     vexto::log::line(QStringLiteral("[VEXTO BOOT] interfaz inmediata | channel=%1 | updateGate=%2")
                          .arg(canal, updateGate ? QStringLiteral("true") : QStringLiteral("false")));
+    // Window lists and task switchers show the icon the window carries.
+    QIcon icono;
+    for (int lado : {16, 24, 32, 48, 64, 128, 256})
+        icono.addFile(QStringLiteral(":/icons/%1x%1/vexto-dazir.png").arg(lado), QSize(lado, lado));
+    QGuiApplication::setWindowIcon(icono);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vexto/Shell/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

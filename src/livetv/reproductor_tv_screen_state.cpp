@@ -103,6 +103,9 @@ void ReproductorTvScreenState::iniciar()
     connect(m_engine, &MediaEngine::playingChanged, this, &ReproductorTvScreenState::alReproduciendo);
     connect(m_engine, &MediaEngine::errorOccurred, this, &ReproductorTvScreenState::alError);
     connect(m_engine, &MediaEngine::bufferingChanged, this, &ReproductorTvScreenState::alBuffering);
+    // The desktop hears the volume the engine plays at, whoever changed it.
+    connect(m_engine, &MediaEngine::volumeChanged, this,
+            [this](int volumen) { SesionMediosVexto::instancia()->setVolumen(this, volumen); });
     // Sent to the background (on the desktop: the window minimised), the
     // picture pauses and does not resume by itself.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -117,8 +120,10 @@ void ReproductorTvScreenState::iniciar()
                 m_engine->pause();
         });
     }
-    // The desktop's media controls and media keys: play, pause and stop; a
-    // live channel has no length to seek in and no next item.
+    // The desktop's media controls and media keys: play, pause, stop and the
+    // volume; a live channel has no length to seek in and no next item. The
+    // playlist's logo goes as it is: the session keeps only what the desktop
+    // may fetch.
     SesionMediosVexto::Controles controles;
     controles.reproducir = [this] {
         if (m_engine && !m_reproduciendo)
@@ -129,8 +134,10 @@ void ReproductorTvScreenState::iniciar()
             m_engine->pause();
     };
     controles.detener = [this] { cerrarReproductor(); };
+    controles.volumen = [this](double volumen) { establecerVolumen(volumen); };
     SesionMediosVexto::instancia()->tomar(this, std::move(controles),
                                           {nombre(), QString::fromStdString(m_canal.logo), 0});
+    SesionMediosVexto::instancia()->setVolumen(this, m_engine->volume());
     Q_EMIT cambiado();
     lanzar(abrirFuente(0));
 }

@@ -16,6 +16,8 @@ FocusScope {
 
     property alias fuentes: estado.fuentes
     property alias titulo: estado.titulo
+    // Artwork for the desktop's media controls.
+    property alias imagen: estado.imagen
     property alias contenidoId: estado.contenidoId
     property alias imdbId: estado.imdbId
     property alias posicionInicialMs: estado.posicionInicialMs

@@ -6,13 +6,17 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vexto {
 
@@ -24,6 +28,50 @@ SesionMediosVexto *SesionMediosVexto::instancia()
     return s;
 }
 
+namespace {
+
+QString &carpetaArteElegida()
+{
+    static QString carpeta;
+    return carpeta;
+}
+
+} // namespace
+
+QString SesionMediosVexto::carpetaArte()
+{
+    const QString &elegida = carpetaArteElegida();
+    if (!elegida.isEmpty())
+        return elegida;
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/media-art");
+}
+
+void SesionMediosVexto::setCarpetaArte(const QString &carpeta) { carpetaArteElegida() = carpeta; }
+
+QString SesionMediosVexto::imagenPermitida(const QString &direccion)
+{
+    // Far more than any real picture address; a playlist can put anything here.
+    constexpr qsizetype kLargoMaximo = 4096;
+    const QString texto = direccion.trimmed();
+    if (texto.isEmpty() || texto.size() > kLargoMaximo)
+        return {};
+    const QUrl url(texto);
+    if (!url.isValid())
+        return {};
+    const QString esquema = url.scheme();
+    if (esquema == QLatin1String("http") || esquema == QLatin1String("https"))
+        return url.host().isEmpty() ? QString() : url.toString(QUrl::FullyEncoded);
+    // A file only when it is one of ours: the real path (links followed, ".."
+    // resolved) is a regular file inside the artwork folder.
+    if (esquema == QLatin1String("file") && url.host().isEmpty()) {
+        const QString real = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        const QString carpeta = QFileInfo(carpetaArte()).canonicalFilePath();
+        if (!real.isEmpty() && !carpeta.isEmpty() && real.startsWith(carpeta + QLatin1Char('/')) && QFileInfo(real).isFile())
+            return QUrl::fromLocalFile(real).toString(QUrl::FullyEncoded);
+    }
+    return {};
+}
+
 void SesionMediosVexto::tomar(QObject *dueno, Controles controles, Datos datos)
 {
     if (m_dueno && m_dueno != dueno)
@@ -31,8 +79,12 @@ void SesionMediosVexto::tomar(QObject *dueno, Controles controles, Datos datos)
     m_dueno = dueno;
     m_controles = std::move(controles);
     m_datos = std::move(datos);
+    m_datos.imagen = imagenPermitida(m_datos.imagen);
     m_estado = Estado::Pausado;
     m_posicionMs = 0;
+    // Full until the player tells its own.
+    const bool otroVolumen = m_volumen != 100.0;
+    m_volumen = 100.0;
     ++m_elemento;
     // A player destroyed without letting go stops the session.
     connect(dueno, &QObject::destroyed, this, [this, dueno] {
@@ -41,6 +93,8 @@ void SesionMediosVexto::tomar(QObject *dueno, Controles controles, Datos datos)
     });
     Q_EMIT datosCambiados();
     Q_EMIT estadoCambiado();
+    if (otroVolumen)
+        Q_EMIT volumenCambiado();
 }
 
 void SesionMediosVexto::soltar(QObject *dueno)
@@ -58,14 +112,19 @@ void SesionMediosVexto::reiniciar()
     m_datos = {};
     m_estado = Estado::Detenido;
     m_posicionMs = 0;
+    const bool otroVolumen = m_volumen != 100.0;
+    m_volumen = 100.0;
     Q_EMIT datosCambiados();
     Q_EMIT estadoCambiado();
+    if (otroVolumen)
+        Q_EMIT volumenCambiado();
 }
 
 void SesionMediosVexto::setDatos(QObject *dueno, Datos datos)
 {
     if (!dueno || m_dueno != dueno)
         return;
+    datos.imagen = imagenPermitida(datos.imagen);
     if (datos.titulo == m_datos.titulo && datos.imagen == m_datos.imagen && datos.duracionMs == m_datos.duracionMs)
         return;
     m_datos = std::move(datos);
@@ -87,6 +146,17 @@ void SesionMediosVexto::setPosicion(QObject *dueno, qint64 ms, bool salto)
     m_posicionMs = std::max<qint64>(0, ms);
     if (salto)
         Q_EMIT saltado(m_posicionMs);
+}
+
+void SesionMediosVexto::setVolumen(QObject *dueno, double volumen)
+{
+    if (!dueno || m_dueno != dueno || std::isnan(volumen))
+        return;
+    volumen = std::clamp(volumen, 0.0, 100.0);
+    if (volumen == m_volumen)
+        return;
+    m_volumen = volumen;
+    Q_EMIT volumenCambiado();
 }
 
 void SesionMediosVexto::reproducir()
@@ -140,6 +210,12 @@ void SesionMediosVexto::buscarA(qint64 ms)
         m_controles.buscar(ms);
 }
 
+void SesionMediosVexto::establecerVolumen(double volumen)
+{
+    if (puedeVolumen() && !std::isnan(volumen))
+        m_controles.volumen(std::clamp(volumen, 0.0, 100.0));
+}
+
 bool SesionMediosVexto::manejarTecla(int tecla)
 {
     switch (tecla) {
@@ -161,6 +237,20 @@ bool SesionMediosVexto::manejarTecla(int tecla)
     default:
         return false;
     }
+}
+
+double volumenMprisDesdeReproductor(double volumen)
+{
+    const double f = std::clamp(volumen, 0.0, 100.0) / 100.0;
+    return f * f * f;
+}
+
+double volumenReproductorDesdeMpris(double volumen)
+{
+    // Negative (and NaN) is silence; above 1.0 the player has nothing louder.
+    if (!(volumen > 0.0))
+        return 0.0;
+    return 100.0 * std::cbrt(std::min(volumen, 1.0));
 }
 
 // ---- D-Bus ------------------------------------------------------------------------------------
@@ -221,6 +311,48 @@ class MprisReproductor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    // Written out because Qt cannot annotate a property: Position changes all
+    // the time and is never announced, so clients must read it (or follow
+    // Seeked) rather than wait for PropertiesChanged.
+    Q_CLASSINFO("D-Bus Introspection", ""
+"  <interface name=\"org.mpris.MediaPlayer2.Player\">\n"
+"    <method name=\"Next\"/>\n"
+"    <method name=\"Previous\"/>\n"
+"    <method name=\"Pause\"/>\n"
+"    <method name=\"PlayPause\"/>\n"
+"    <method name=\"Stop\"/>\n"
+"    <method name=\"Play\"/>\n"
+"    <method name=\"Seek\">\n"
+"      <arg name=\"Offset\" type=\"x\" direction=\"in\"/>\n"
+"    </method>\n"
+"    <method name=\"SetPosition\">\n"
+"      <arg name=\"TrackId\" type=\"o\" direction=\"in\"/>\n"
+"      <arg name=\"Position\" type=\"x\" direction=\"in\"/>\n"
+"    </method>\n"
+"    <method name=\"OpenUri\">\n"
+"      <arg name=\"Uri\" type=\"s\" direction=\"in\"/>\n"
+"    </method>\n"
+"    <signal name=\"Seeked\">\n"
+"      <arg name=\"Position\" type=\"x\"/>\n"
+"    </signal>\n"
+"    <property name=\"PlaybackStatus\" type=\"s\" access=\"read\"/>\n"
+"    <property name=\"Rate\" type=\"d\" access=\"readwrite\"/>\n"
+"    <property name=\"Metadata\" type=\"a{sv}\" access=\"read\">\n"
+"      <annotation name=\"org.qtproject.QtDBus.QtTypeName\" value=\"QVariantMap\"/>\n"
+"    </property>\n"
+"    <property name=\"Volume\" type=\"d\" access=\"readwrite\"/>\n"
+"    <property name=\"Position\" type=\"x\" access=\"read\">\n"
+"      <annotation name=\"org.freedesktop.DBus.Property.EmitsChangedSignal\" value=\"false\"/>\n"
+"    </property>\n"
+"    <property name=\"MinimumRate\" type=\"d\" access=\"read\"/>\n"
+"    <property name=\"MaximumRate\" type=\"d\" access=\"read\"/>\n"
+"    <property name=\"CanGoNext\" type=\"b\" access=\"read\"/>\n"
+"    <property name=\"CanGoPrevious\" type=\"b\" access=\"read\"/>\n"
+"    <property name=\"CanPlay\" type=\"b\" access=\"read\"/>\n"
+"    <property name=\"CanPause\" type=\"b\" access=\"read\"/>\n"
+"    <property name=\"CanSeek\" type=\"b\" access=\"read\"/>\n"
+"    <property name=\"CanControl\" type=\"b\" access=\"read\"/>\n"
+"  </interface>\n")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
@@ -247,6 +379,7 @@ public:
             avisar({QStringLiteral("Metadata"), QStringLiteral("CanSeek"), QStringLiteral("CanGoNext")});
         });
         connect(sesion, &SesionMediosVexto::saltado, this, [this](qint64 ms) { Q_EMIT Seeked(ms * 1000); });
+        connect(sesion, &SesionMediosVexto::volumenCambiado, this, [this] { avisar({QStringLiteral("Volume")}); });
     }
 
     QString playbackStatus() const
@@ -263,8 +396,13 @@ public:
     }
     double rate() const { return 1.0; }
     void setRate(double) {}
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    double volume() const { return volumenMprisDesdeReproductor(m_sesion->volumen()); }
+    // Answered by the player's own change (PropertiesChanged once it lands).
+    void setVolume(double volumen)
+    {
+        if (!std::isnan(volumen))
+            m_sesion->establecerVolumen(volumenReproductorDesdeMpris(volumen));
+    }
     qlonglong position() const { return m_sesion->posicionMs() * 1000; }
     bool canGoNext() const { return m_sesion->puedeSiguiente(); }
     bool canGoPrevious() const { return false; }

@@ -2,10 +2,15 @@
 
 // The desktop's media controls. Whatever plays (the movie and episode player,
 // the TV player) holds the media session while it is open and keeps its title,
-// picture, length, position and state there; the session is exported on the
-// session bus as org.mpris.MediaPlayer2.vexto_dazir, so panels, lock screens
-// and the keyboard's media keys show and drive it. Commands reach only the
-// player that holds the session.
+// picture, length, position, volume and state there; the session is exported
+// on the session bus as org.mpris.MediaPlayer2.vexto_dazir, so panels, lock
+// screens and the keyboard's media keys show and drive it. Commands reach only
+// the player that holds the session.
+//
+// The desktop fetches or reads the picture itself, so the session keeps only
+// an http(s) address or a file in the program's own artwork folder; anything
+// else a player hands over (a playlist's file:// logo, a data: address) is
+// dropped here, whichever player sent it.
 
 #include <QDBusConnection>
 #include <QObject>
@@ -28,11 +33,12 @@ public:
         std::function<void()> detener;
         std::function<void()> siguiente;   // empty: there is no next item
         std::function<void(qint64)> buscar; // absolute position in ms; empty: no seeking (live)
+        std::function<void(double)> volumen; // the player's scale, 0..100; empty: fixed volume
     };
 
     struct Datos {
         QString titulo;
-        QString imagen;          // address of the artwork, may be empty
+        QString imagen;          // address of the artwork, may be empty (see imagenPermitida)
         qint64 duracionMs = 0;   // 0 when unknown or live
     };
 
@@ -46,11 +52,15 @@ public:
     void setEstado(QObject *dueno, Estado estado);
     // salto: the position jumped (a seek), which the controls are told about.
     void setPosicion(QObject *dueno, qint64 ms, bool salto = false);
+    // The player's volume on its own scale (0..100, as the engine takes it).
+    void setVolumen(QObject *dueno, double volumen);
 
     bool activa() const { return !m_dueno.isNull(); }
     Estado estado() const { return activa() ? m_estado : Estado::Detenido; }
     Datos datos() const { return m_datos; }
     qint64 posicionMs() const { return activa() ? m_posicionMs : 0; }
+    double volumen() const { return activa() ? m_volumen : 100.0; }
+    bool puedeVolumen() const { return activa() && bool(m_controles.volumen); }
     bool puedeSiguiente() const { return activa() && bool(m_controles.siguiente); }
     bool puedeBuscar() const { return activa() && bool(m_controles.buscar) && m_datos.duracionMs > 0; }
     quint64 elemento() const { return m_elemento; }   // changes with every item taken
@@ -63,6 +73,7 @@ public:
     void siguiente();
     void buscarRelativo(qint64 ms);
     void buscarA(qint64 ms);
+    void establecerVolumen(double volumen);   // the player's scale, 0..100
     // The keyboard's media keys (play/pause, play, pause, stop, next), for the
     // player holding the session; false for any other key.
     bool manejarTecla(int tecla);
@@ -70,10 +81,18 @@ public:
     // Start-up state (tests).
     void reiniciar();
 
+    // The artwork address the desktop may be given: an http(s) address, or a
+    // file:// address of a regular file inside carpetaArte(); "" for anything else.
+    static QString imagenPermitida(const QString &direccion);
+    // Where the program writes artwork for the desktop (<cache>/media-art).
+    static QString carpetaArte();
+    static void setCarpetaArte(const QString &carpeta);   // tests; "" back to the default
+
 Q_SIGNALS:
     void estadoCambiado();
     void datosCambiados();
     void saltado(qint64 posicionMs);
+    void volumenCambiado();
 
 private:
     explicit SesionMediosVexto(QObject *parent = nullptr) : QObject(parent) {}
@@ -83,6 +102,7 @@ private:
     Datos m_datos;
     Estado m_estado = Estado::Detenido;
     qint64 m_posicionMs = 0;
+    double m_volumen = 100.0;
     quint64 m_elemento = 0;
 };
 
@@ -90,6 +110,11 @@ private:
 // /org/mpris/MediaPlayer2. False (and nothing exported) when the bus is not
 // connected or the name is taken.
 bool exportarMprisVexto(QDBusConnection bus = QDBusConnection::sessionBus());
+
+// MPRIS's Volume is linear (1.0 full, 0.5 half the amplitude); the player's
+// 0..100 is the engine's, which libmpv applies as a cubic gain, (v/100)^3.
+double volumenMprisDesdeReproductor(double volumen);
+double volumenReproductorDesdeMpris(double volumen);
 
 inline constexpr const char *kServicioMpris = "org.mpris.MediaPlayer2.vexto_dazir";
 inline constexpr const char *kRutaMpris = "/org/mpris/MediaPlayer2";

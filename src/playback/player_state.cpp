@@ -129,6 +129,14 @@ void ReproductorProScreenState::setTemporadaEpisodio(std::optional<int> temporad
 void ReproductorProScreenState::setTitulo(const QString &titulo)
 {
     m_titulo = titulo;
+    SesionMediosVexto::instancia()->setDatos(this, datosSesionMedios());
+    Q_EMIT parametrosCambiados();
+}
+
+void ReproductorProScreenState::setImagen(const QString &imagen)
+{
+    m_imagen = imagen;
+    SesionMediosVexto::instancia()->setDatos(this, datosSesionMedios());
     Q_EMIT parametrosCambiados();
 }
 
@@ -232,6 +240,9 @@ void ReproductorProScreenState::iniciar()
     });
     connect(engine, &MediaEngine::completed, this, &ReproductorProScreenState::alCompletar);
     connect(engine, &MediaEngine::errorOccurred, this, &ReproductorProScreenState::alError);
+    // The desktop hears the volume the engine plays at, whoever changed it.
+    connect(engine, &MediaEngine::volumeChanged, this,
+            [this](int volumen) { SesionMediosVexto::instancia()->setVolumen(this, volumen); });
 
     // The desktop's media controls and media keys drive this player while it is open.
     SesionMediosVexto::Controles controles;
@@ -247,7 +258,9 @@ void ReproductorProScreenState::iniciar()
     if (esSerie())
         controles.siguiente = [this] { cerrarParaReproducirSiguiente(); };
     controles.buscar = [this](qint64 ms) { seekLimitado(ms); };
+    controles.volumen = [this](double volumen) { establecerVolumen(volumen); };
     SesionMediosVexto::instancia()->tomar(this, std::move(controles), datosSesionMedios());
+    SesionMediosVexto::instancia()->setVolumen(this, engine->volume());
 
     m_vigilante->start(kVigilanteMs);
     lanzar(abrirYRestaurarVideo());

@@ -183,7 +183,7 @@ public:
 
     QString titulo() const { return m_titulo; }
     QString imagen() const { return m_imagen; }
-    void setImagen(const QString &imagen) { m_imagen = imagen; Q_EMIT parametrosCambiados(); }
+    void setImagen(const QString &imagen);
     void setTitulo(const QString &titulo);
     QString imdbId() const { return m_imdbId; }
     void setImdbId(const QString &id);

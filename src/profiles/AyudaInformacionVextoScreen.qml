@@ -43,9 +43,10 @@ PantallaAjustesVexto {
         titulo: "Versión instalada"
         subtitulo: "VEXTO DAZIR"
         trailing: Component {
+            // The product's version as users know it, not the build's own number.
             Text {
                 objectName: "versionText"
-                texto: AppInfo.version
+                texto: "1.0.0"
                 traducir: false
                 color: Theme.textDim
                 font.pixelSize: 14

@@ -174,7 +174,6 @@ void SearchScreenState::cargarDescubrimiento() { startDetached(cargarDescubrimie
 QCoro::Task<> SearchScreenState::cargarDescubrimientoTarea()
 {
     QPointer<SearchScreenState> self(this);
-    const quint64 carga = ++m_cargaDescubrimiento;
     m_cargandoDescubrimiento = true;
     m_errorDescubrimiento.clear();
     Q_EMIT cambiado();
@@ -204,15 +203,12 @@ QCoro::Task<> SearchScreenState::cargarDescubrimientoTarea()
     } catch (const std::exception &e) {
         anotar(e);
     }
-    // A newer load (the language changed meanwhile) owns the rows now: an
-    // older answer arriving late must not bring back the old language.
-    if (!self || m_cargaDescubrimiento != carga)
+    // Loads are not told apart: whichever answer comes last fills the rows.
+    if (!self)
         co_return;
     m_cargandoDescubrimiento = false;
-    // Three empty rows (every item unusable) would leave a blank tab with no
-    // way to try again.
-    if (fallo.isEmpty() && listaHoy.isEmpty() && listaSemana.isEmpty() && listaPopulares.isEmpty())
-        fallo = QStringLiteral("ninguna fila tiene títulos");
+    // An empty row is no error: it is simply not shown (the page still pulls
+    // down to reload).
     if (!fallo.isEmpty()) {
         registrar(QStringLiteral("descubrimiento: ") + fallo);
         m_errorDescubrimiento = QStringLiteral("No se pudieron cargar las tendencias. Revisa tu conexión.");

@@ -31,7 +31,8 @@ public:
 // the last keystroke (on the program's clock). Every keystroke, submission
 // and clearing raises a generation number; an answer is applied only when the
 // generation is still the one its request started with, so a late answer to
-// an older query never replaces a newer one. The screen lays out the four
+// an older query never replaces a newer one. Discovery loads carry no number:
+// each answer fills the rows when it arrives. The screen lays out the four
 // card models and forwards the field's changes.
 class SearchScreenState : public QObject
 {
@@ -99,8 +100,8 @@ public:
     static QString tituloContenido(const Json &registro);
 
     // The discovery load and one search, awaitable (tests). Both end without
-    // touching anything once the state is gone, or once a newer load or a
-    // newer keystroke, search or clearing has overtaken them.
+    // touching anything once the state is gone; a search also once a newer
+    // keystroke, search or clearing has overtaken it.
     QCoro::Task<> cargarDescubrimientoTarea();
     QCoro::Task<> ejecutarBusqueda(QString consulta);
 
@@ -116,7 +117,6 @@ private:
     QString m_textoPendiente;
     QString m_textoCampo;
     quint64 m_generacion = 0;
-    quint64 m_cargaDescubrimiento = 0;
     bool m_iniciado = false;
     bool m_cargandoDescubrimiento = true;
     bool m_buscando = false;

@@ -131,10 +131,43 @@ private Q_SLOTS:
         sesion->pausar();
         girar();
         QVERIFY(motor()->calls().contains(QStringLiteral("pause")));
+        // The volume both ways, on the player's own scale.
+        QCOMPARE(sesion->volumen(), 100.0);
+        sesion->establecerVolumen(30);
+        QCOMPARE(e->volumen(), 30.0);
+        QVERIFY(motor()->calls().contains(QStringLiteral("volume 30")));
+        avanzar(ReproductorTvScreenState::kPausaVolumenMs);
+        QVERIFY(e->manejarTecla(Qt::Key_Up));
+        avanzar(ReproductorTvScreenState::kPausaVolumenMs);
+        QCOMPARE(sesion->volumen(), 35.0);
         QVERIFY(e->manejarTecla(Qt::Key_MediaStop));
         QVERIFY(!sesion->activa());
         m_estado.reset();
         QVERIFY(!sesion->activa());
+    }
+
+    // The playlist's logo reaches the desktop only as an address it may fetch.
+    void logoDelCanal_data()
+    {
+        QTest::addColumn<QString>("logo");
+        QTest::addColumn<QString>("imagen");
+        QTest::newRow("https") << "https://logos.example/24.png" << "https://logos.example/24.png";
+        QTest::newRow("local file") << "file:///etc/passwd" << "";
+        QTest::newRow("plain path") << "/home/user/.ssh/id_ed25519" << "";
+        QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=" << "";
+    }
+
+    void logoDelCanal()
+    {
+        QFETCH(QString, logo);
+        CanalTv canal = canalCon(1);
+        canal.logo = logo.toStdString();
+        m_estado = std::make_unique<ReproductorTvScreenState>();
+        m_estado->setCanal(canal);
+        m_estado->iniciar();
+        girar();
+        QVERIFY(SesionMediosVexto::instancia()->activa());
+        QTEST(SesionMediosVexto::instancia()->datos().imagen, "imagen");
     }
 
     void limiteDeApertura()

@@ -4,6 +4,7 @@
 #include "../profiles/datos_locales.h"
 
 #include "fake_media_engine.h"
+#include "mpris.h"
 #include "loopback_server.h"
 #include "player_state.h"
 #include "settings.h"
@@ -12,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -170,6 +172,59 @@ private Q_SLOTS:
         m_almacen.reset();
         Settings::current() = Settings::defaults();
         IdiomaVexto::establecer(QStringLiteral("en"));
+    }
+
+    // The detail pages push the player on the root stack with the title's
+    // data (a series page adds the season and episode). Every item must land
+    // on the screen without a word in the log, the artwork for the desktop's
+    // media controls among them.
+    void losParametrosDeLasPaginasLlegan()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        const char pila[] = "import QtQuick\n"
+                            "import QtQuick.Controls\n"
+                            "StackView {\n"
+                            "    width: 1280\n"
+                            "    height: 720\n"
+                            "    function abrir(parametros) {\n"
+                            "        return push(\"qrc:/qt/qml/Vexto/Playback/ReproductorProScreen.qml\", parametros)\n"
+                            "    }\n"
+                            "}\n";
+        m_vista = std::make_unique<QQuickView>();
+        m_vista->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent componente(m_vista->engine());
+        componente.setData(pila, QUrl(QStringLiteral("qrc:/tst_player_screen/Pila.qml")));
+        auto *raiz = qobject_cast<QQuickItem *>(componente.create());
+        QVERIFY2(raiz, qPrintable(componente.errorString()));
+        m_vista->setContent(QUrl(), &componente, raiz);
+        m_vista->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_vista.get()));
+
+        const QString imagen = QStringLiteral("http://127.0.0.1:9/t/p/w1280/serie.jpg");
+        const QVariantMap parametros{
+            {QStringLiteral("fuentes"), QVariantList{QVariantMap{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/feature.mp4")}}}},
+            {QStringLiteral("titulo"), QStringLiteral("Dark • T1 E2 — Mentiras")},
+            {QStringLiteral("imagen"), imagen},
+            {QStringLiteral("contenidoId"), 9001.0},
+            {QStringLiteral("imdbId"), QStringLiteral("tt5753856")},
+            {QStringLiteral("posicionInicialMs"), 0.0},
+            {QStringLiteral("tipo"), QStringLiteral("series")},
+            {QStringLiteral("temporada"), 1},
+            {QStringLiteral("episodio"), 2},
+        };
+        QVariant devuelto;
+        QVERIFY(QMetaObject::invokeMethod(raiz, "abrir", Q_RETURN_ARG(QVariant, devuelto), Q_ARG(QVariant, parametros)));
+        m_pantalla = devuelto.value<QQuickItem *>();
+        QVERIFY(m_pantalla);
+        QTRY_VERIFY(estado()->listo());
+        for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+            QVERIFY2(m_pantalla->property(it.key().toUtf8().constData()).isValid(), qPrintable(it.key()));
+        QCOMPARE(estado()->imagen(), imagen);
+        QCOMPARE(estado()->property("temporada").toInt(), 1);
+        QCOMPARE(estado()->property("episodio").toInt(), 2);
+        auto *sesion = SesionMediosVexto::instancia();
+        QCOMPARE(sesion->datos().titulo, QStringLiteral("Dark • T1 E2 — Mentiras"));
+        QCOMPARE(sesion->datos().imagen, imagen);
     }
 
     // While a dialog is open it has the keyboard: the film under it hears

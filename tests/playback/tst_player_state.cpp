@@ -249,6 +249,17 @@ private Q_SLOTS:
         QVERIFY(sesion->posicionMs() >= 750);
         sesion->buscarA(600'000);
         QVERIFY(motor()->calls().contains(QStringLiteral("seek 600000")));
+        // The volume both ways, on the player's own scale: the desktop sets
+        // it, and hears what the player plays at after its own keys.
+        QCOMPARE(sesion->volumen(), 100.0);
+        sesion->establecerVolumen(50);
+        QCOMPARE(e->volumen(), 50.0);
+        QVERIFY(motor()->calls().contains(QStringLiteral("volume 50")));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Down));
+        QCOMPARE(sesion->volumen(), 45.0);
+        // Artwork handed over once playing still reaches the desktop.
+        e->setImagen(QStringLiteral("http://127.0.0.1:9/t/p/w1280/dark.jpg"));
+        QCOMPARE(sesion->datos().imagen, QStringLiteral("http://127.0.0.1:9/t/p/w1280/dark.jpg"));
         QSignalSpy cierre(e, &ReproductorProScreenState::cerrar);
         sesion->siguiente();
         QCOMPARE(cierre.count(), 1);

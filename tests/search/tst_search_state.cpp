@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <mutex>
+#include <set>
 
 using namespace vexto;
 using namespace vexto::pruebas;
@@ -74,6 +75,7 @@ class SearchStateTest : public QObject
     // Answers to hold back, by query.
     std::map<std::string, std::shared_ptr<Compuerta>> m_retenidas;
     std::map<std::string, int> m_fallos;  // path -> status
+    std::set<std::string> m_vacias;       // paths that list only unusable titles
 
     // A search answers with one movie titled after the query, and a series
     // when the query is "abc". "nada" finds nothing.
@@ -82,9 +84,13 @@ class SearchStateTest : public QObject
         auto registro = m_registro;
         auto retenidas = m_retenidas;
         auto fallos = m_fallos;
-        m_servicio.generar([registro, retenidas, fallos](const httplib::Request &req) -> std::optional<Respuesta> {
+        auto vacias = m_vacias;
+        m_servicio.generar([registro, retenidas, fallos, vacias](const httplib::Request &req) -> std::optional<Respuesta> {
             if (auto f = fallos.find(req.path); f != fallos.end())
                 return Respuesta{f->second, "{}", "application/json", 0};
+            if (vacias.contains(req.path))
+                return json200(pagina(Json::array({Json{{"id", "9"}, {"name", "Id de texto"}, {"media_type", "tv"}},
+                                                   Json{{"id", 10}, {"title", "X"}, {"media_type", "movie"}, {"adult", true}}})));
             if (req.path == "/3/search/multi") {
                 const std::string q = req.get_param_value("query");
                 registro->anotar(q);
@@ -147,6 +153,7 @@ private Q_SLOTS:
         m_registro = std::make_shared<Registro>();
         m_retenidas.clear();
         m_fallos.clear();
+        m_vacias.clear();
         guionTmdb();
     }
 
@@ -438,7 +445,9 @@ private Q_SLOTS:
         QVERIFY(!estado.cargandoDescubrimiento());
     }
 
-    void anOvertakenDiscoveryLoadChangesNothing()
+    // Discovery loads are not numbered: the answer that comes last fills the
+    // rows, even one of a load started earlier.
+    void theLastDiscoveryAnswerFillsTheRows()
     {
         m_retenidas["trending:es-ES"] = std::make_shared<Compuerta>();
         guionTmdb();
@@ -447,12 +456,42 @@ private Q_SLOTS:
         QTRY_COMPARE(m_servicio.pedidos("GET /3/trending/all/week"), 1);
         IdiomaVexto::establecer(QStringLiteral("pt"));
         QTRY_VERIFY(!estado.cargandoDescubrimiento());
-        QVERIFY(estado.tendenciasHoy()->registros().constFirst()["title"].get<std::string>().ends_with("pt-BR"));
+        const auto primerTitulo = [&] { return estado.tendenciasHoy()->registros().constFirst()["title"].get<std::string>(); };
+        QVERIFY(primerTitulo().ends_with("pt-BR"));
         m_retenidas["trending:es-ES"]->abierta = true;
         QTRY_COMPARE(m_retenidas["trending:es-ES"]->pasadas.load(), 2);
-        QTest::qWait(100);
-        QVERIFY(estado.tendenciasHoy()->registros().constFirst()["title"].get<std::string>().ends_with("pt-BR"));
+        QTRY_VERIFY(primerTitulo().ends_with("es-ES"));
+        QVERIFY(estado.tendenciasSemana()->registros().constFirst()["title"].get<std::string>().ends_with("es-ES"));
         QVERIFY(!estado.cargandoDescubrimiento());
+        QCOMPARE(estado.errorDescubrimiento(), QString());
+    }
+
+    // A row with nothing usable is not shown, and is no error; not even
+    // when all three are empty.
+    void emptyRowsAreNoError_data()
+    {
+        QTest::addColumn<QStringList>("vacias");
+        QTest::addColumn<QList<int>>("filas");   // today, this week, popular
+        QTest::newRow("today only") << QStringList{"/3/trending/all/day"} << QList<int>{0, 20, 20};
+        QTest::newRow("all three")
+            << QStringList{"/3/trending/all/day", "/3/trending/all/week", "/3/movie/popular", "/3/tv/popular"}
+            << QList<int>{0, 0, 0};
+    }
+
+    void emptyRowsAreNoError()
+    {
+        QFETCH(QStringList, vacias);
+        QFETCH(QList<int>, filas);
+        for (const QString &ruta : vacias)
+            m_vacias.insert(ruta.toStdString());
+        guionTmdb();
+        SearchScreenState estado;
+        esperar(estado.cargarDescubrimientoTarea());
+        QVERIFY(!estado.cargandoDescubrimiento());
+        QCOMPARE(estado.errorDescubrimiento(), QString());
+        QCOMPARE((QList<int>{estado.tendenciasHoy()->rowCount(), estado.tendenciasSemana()->rowCount(),
+                             estado.populares()->rowCount()}),
+                 filas);
     }
 
     void openingWarmsMoviesOnly()

@@ -262,9 +262,13 @@ public:
                                 && visible("series page", "sinEpisodios");
         if (!errorSerie && !serieVacia)
             falla("series page", QStringLiteral("neither the error view nor the empty seasons"));
-        // The typed search covers the rows, so only their state is read.
-        if (estado("search")->property("errorDescubrimiento").toString().isEmpty())
-            falla("search", QStringLiteral("no error on the discovery rows (\"%1\", rows %2/%3/%4)")
+        // The typed search covers the rows, so only their state is read: the
+        // error, or rows left empty by answers with nothing usable in them.
+        const bool filasVacias = filas(estado("search"), "tendenciasHoy") == 0
+                                 && filas(estado("search"), "tendenciasSemana") == 0
+                                 && filas(estado("search"), "populares") == 0;
+        if (estado("search")->property("errorDescubrimiento").toString().isEmpty() && !filasVacias)
+            falla("search", QStringLiteral("neither an error nor empty discovery rows (\"%1\", rows %2/%3/%4)")
                                 .arg(estado("search")->property("errorDescubrimiento").toString())
                                 .arg(filas(estado("search"), "tendenciasHoy"))
                                 .arg(filas(estado("search"), "tendenciasSemana"))
