@@ -420,32 +420,31 @@ FocusScope {
         }
     }
 
-    CargaReproductor {
-        objectName: "cargaReproductor"
+    Loader {
         anchors.centerIn: parent
-        carga: estado.carga
+        active: estado.carga.visible
+        sourceComponent: CargaReproductor { objectName: "cargaReproductor"; carga: estado.carga }
     }
 
     // The answer to a key while the controls are hidden.
-    IndicacionReproductor {
-        objectName: "indicacionReproductor"
+    Loader {
         anchors.centerIn: parent
-        indicacion: estado.indicacion
+        active: estado.indicacion.visible
+        sourceComponent: IndicacionReproductor { objectName: "indicacionReproductor"; indicacion: estado.indicacion }
     }
 
-    // The search ended without a stream that plays.
-    TarjetaFalloReproductor {
-        objectName: "falloReproductor"
+    // The search ended without a stream that plays. Made only then, like the
+    // two layers above: none of them costs the first frame anything.
+    Loader {
         anchors.fill: parent
-        fallo: estado.fallo
-        onReintentar: estado.reintentar()
-        onVolver: estado.cerrarReproductor()
-        onVisibleChanged: {
-            if (!visible) {
-                focus = false
-                root.forceActiveFocus()
-            }
+        active: estado.fallo.visible
+        sourceComponent: TarjetaFalloReproductor {
+            objectName: "falloReproductor"
+            fallo: estado.fallo
+            onReintentar: estado.reintentar()
+            onVolver: estado.cerrarReproductor()
         }
+        onActiveChanged: if (!active) root.forceActiveFocus()
     }
 
     // Track selectors: a modal list over a dark backdrop. While it is open it

@@ -16,6 +16,7 @@ FocusScope {
 
     visible: fallo.visible
     onVisibleChanged: if (visible) botonReintentar.forceActiveFocus()
+    Component.onCompleted: if (visible) botonReintentar.forceActiveFocus()
 
     Keys.onPressed: (evento) => {
         switch (evento.key) {

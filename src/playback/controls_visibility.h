@@ -47,7 +47,6 @@ public:
     bool punteroOculto() const;
     bool punteroSobreControles() const { return m_retenciones & Puntero; }
     void setPunteroSobreControles(bool sobre) { retener(Puntero, sobre); }
-    bool retenidos() const { return m_retenciones != 0; }
 
     // Sets or clears one hold. When the last one goes, the countdown starts
     // again from that moment.

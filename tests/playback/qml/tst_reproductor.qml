@@ -39,13 +39,12 @@ Item {
 
         function test_sinFuentesLaTarjetaTieneElTeclado() {
             const p = createTemporaryObject(pantallaComp, top)
-            const tarjeta = buscar(p, "falloReproductor")
-            tryCompare(tarjeta, "visible", true)
+            tryVerify(() => buscar(p, "falloReproductor") && buscar(p, "falloReproductor").visible)
             verify(p.estado.listo)
             verify(!buscar(p, "controlesReproductor").visible)
             verify(!buscar(p, "selectorPistas").visible)
-            const reintentar = buscar(p, "botonReintentar")
-            const volver = buscar(p, "botonVolverFallo")
+            let reintentar = buscar(p, "botonReintentar")
+            let volver = buscar(p, "botonVolverFallo")
             tryCompare(reintentar, "activeFocus", true)
             compare(buscar(p, "motivoFallo").text, "No hay fuentes disponibles para este contenido.")
 
@@ -72,10 +71,11 @@ Item {
             cambios.signalName = "cambiado"
             keyClick(Qt.Key_Return)
             compare(cambios.count, 2)
+            tryVerify(() => buscar(p, "botonReintentar") && buscar(p, "botonReintentar").activeFocus)
             keyClick(Qt.Key_Space)
             compare(cambios.count, 4)
-            verify(tarjeta.visible)
-            tryCompare(reintentar, "activeFocus", true)
+            verify(p.estado.fallo.visible)
+            tryVerify(() => buscar(p, "botonReintentar") && buscar(p, "botonReintentar").activeFocus)
 
             // Space on VOLVER closes the player without a result.
             const cerrado = createTemporaryQmlObject("import QtTest; SignalSpy {}", top)
@@ -90,7 +90,7 @@ Item {
         function test_laTarjetaHablaElIdiomaDeLaInterfaz() {
             Idioma.establecerCodigo("en")
             const p = createTemporaryObject(pantallaComp, top)
-            tryCompare(buscar(p, "falloReproductor"), "visible", true)
+            tryVerify(() => buscar(p, "falloReproductor") && buscar(p, "falloReproductor").visible)
             compare(buscar(p, "motivoFallo").text, "No sources available for this content.")
             compare(buscar(p, "botonReintentar").contentItem.text, "RETRY")
             compare(buscar(p, "botonVolverFallo").contentItem.text, "BACK")
