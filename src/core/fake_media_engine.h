@@ -76,6 +76,7 @@ public:
     void emitDuration(qint64 ms) { updateDuration(ms); }
     void emitPlaying(bool playing) { updatePlaying(playing); }
     void emitBuffering(bool buffering) { updateBuffering(buffering); }
+    void emitBufferingPercent(int percent) { updateBufferingPercent(percent); }
     void emitCompleted() { Q_EMIT completed(); }
     void emitError(const QString &error) { Q_EMIT errorOccurred(error); }
     void emitVideoSize(const QSize &size);

@@ -335,6 +335,15 @@ void MediaEngine::updateBuffering(bool buffering)
     Q_EMIT bufferingChanged(buffering);
 }
 
+void MediaEngine::updateBufferingPercent(int percent)
+{
+    percent = percent < 0 ? -1 : std::min(percent, 100);
+    if (m_bufferingPercent == percent)
+        return;
+    m_bufferingPercent = percent;
+    Q_EMIT bufferingPercentChanged(percent);
+}
+
 void MediaEngine::updateVolume(int volume)
 {
     volume = std::clamp(volume, 0, 100);

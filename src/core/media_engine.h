@@ -99,6 +99,7 @@ class MediaEngine : public QObject
     Q_PROPERTY(qint64 duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
     Q_PROPERTY(bool buffering READ isBuffering NOTIFY bufferingChanged)
+    Q_PROPERTY(int bufferingPercent READ bufferingPercent NOTIFY bufferingPercentChanged)
     Q_PROPERTY(int volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoReconfigured)
 
@@ -164,6 +165,7 @@ public:
     qint64 duration() const { return m_duration; } // ms, 0 = unknown
     bool isPlaying() const { return m_playing; }
     bool isBuffering() const { return m_buffering; }
+    int bufferingPercent() const { return m_bufferingPercent; } // cache filled towards resuming, -1 = unknown
     int volume() const { return m_volume; }
     QSize videoSize() const { return m_videoSize; } // displayed size, empty = no video
 
@@ -177,6 +179,7 @@ Q_SIGNALS:
     void durationChanged(qint64 ms);
     void playingChanged(bool playing);
     void bufferingChanged(bool buffering);
+    void bufferingPercentChanged(int percent);
     void volumeChanged(int volume);
     void completed();                     // the end of the media was reached
     void errorOccurred(const QString &error); // the media failed to load or to play on
@@ -208,6 +211,7 @@ protected:
     void updateDuration(qint64 ms);
     void updatePlaying(bool playing);
     void updateBuffering(bool buffering);
+    void updateBufferingPercent(int percent);
     void updateVolume(int volume);
     void updateVideoSize(const QSize &size);
     void updateAudioTracks(const QList<MediaTrack> &tracks);
@@ -220,6 +224,7 @@ private:
     qint64 m_duration = 0;
     bool m_playing = false;
     bool m_buffering = false;
+    int m_bufferingPercent = -1;
     int m_volume = 100;
     QSize m_videoSize;
     QList<MediaTrack> m_audioTracks;

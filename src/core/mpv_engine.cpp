@@ -22,6 +22,7 @@ enum ObservedProperty : quint64 {
     EofReached,
     Pause,
     PausedForCache,
+    CacheBufferingState,
     Volume,
     TrackList,
 };
@@ -236,6 +237,7 @@ void MpvEngine::setUp()
     mpv_observe_property(h, EofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(h, Pause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(h, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, CacheBufferingState, "cache-buffering-state", MPV_FORMAT_INT64);
     mpv_observe_property(h, Volume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, TrackList, "track-list", MPV_FORMAT_NODE);
 
@@ -708,6 +710,11 @@ void MpvEngine::handlePropertyChange(const mpv_event &event)
         break;
     case PausedForCache:
         updateBuffering(flag());
+        break;
+    case CacheBufferingState:
+        updateBufferingPercent(known && property->format == MPV_FORMAT_INT64
+                                   ? int(*static_cast<int64_t *>(property->data))
+                                   : -1);
         break;
     case Volume:
         if (known)

@@ -53,7 +53,21 @@ FocusScope {
 
     Keys.onPressed: (evento) => { evento.accepted = estado.manejarTeclaReproductor(evento.key) }
 
+    // Moving the pointer anywhere brings the controls back.
+    HoverHandler {
+        onPointChanged: estado.visibilidadControles.movimientoPuntero(point.scenePosition.x, point.scenePosition.y)
+    }
+
     Rectangle { anchors.fill: parent; color: "#050505" }
+
+    // The pointer hides with the controls. Under everything and taking no
+    // clicks, this is what the pointer shows over the picture.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        hoverEnabled: true
+        cursorShape: estado.visibilidadControles.punteroOculto ? Qt.BlankCursor : Qt.ArrowCursor
+    }
 
     // Taps, the pinch and the brightness/volume drags arrive here from
     // anywhere on the screen; the controls above take only their own clicks.
@@ -168,12 +182,20 @@ FocusScope {
         }
     }
 
-    // Controls overlay: stays until the next tap.
+    // Controls overlay: while playing it hides a few seconds after the
+    // viewer's last move (a tap also hides or shows it); the pointer over a
+    // row of controls keeps it.
     Item {
         id: controles
         objectName: "controlesReproductor"
         anchors.fill: parent
-        visible: estado.listo && estado.controlesVisibles
+        visible: estado.listo && estado.controlesVisibles && !estado.fallo.visible
+
+        Binding {
+            target: estado.visibilidadControles
+            property: "punteroSobreControles"
+            value: sobreSuperior.hovered || sobreCentro.hovered || sobreInferior.hovered
+        }
 
         Rectangle {
             anchors.fill: parent
@@ -191,6 +213,7 @@ FocusScope {
             anchors.top: parent.top
             anchors.margins: 20
             spacing: 10
+            HoverHandler { id: sobreSuperior }
 
             BotonReproductor { objectName: "volver"; icono: "back"; onActivado: estado.cerrarReproductor() }
             Text {
@@ -222,7 +245,7 @@ FocusScope {
                 ayuda: estado.volumen > 0 ? "Mute" : "Unmute"
                 onActivado: estado.alternarSilencio()
             }
-            Slider {
+            BarraReproductor {
                 id: volumen
                 objectName: "deslizadorVolumen"
                 Layout.preferredWidth: 120
@@ -250,6 +273,9 @@ FocusScope {
         Row {
             anchors.centerIn: parent
             spacing: 36
+            // A stream waiting for data shows its spinner here instead.
+            visible: !estado.carga.visible
+            HoverHandler { id: sobreCentro }
             BotonReproductor {
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "retroceder"
@@ -274,7 +300,10 @@ FocusScope {
                     id: areaReproducir
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: estado.alternarReproduccion()
+                    onClicked: {
+                        estado.visibilidadControles.mostrar()
+                        estado.alternarReproduccion()
+                    }
                 }
             }
             BotonReproductor {
@@ -292,6 +321,7 @@ FocusScope {
             anchors.bottom: parent.bottom
             anchors.margins: 20
             spacing: 12
+            HoverHandler { id: sobreInferior }
             Text {
                 objectName: "etiquetaPosicion"
                 texto: estado.formatearTiempo(estado.posicionMs)
@@ -299,7 +329,7 @@ FocusScope {
                 color: "white"
                 font.pixelSize: 14
             }
-            Slider {
+            BarraReproductor {
                 id: busqueda
                 objectName: "deslizadorBusqueda"
                 Layout.fillWidth: true
@@ -313,6 +343,30 @@ FocusScope {
                     restoreMode: Binding.RestoreNone
                 }
                 onMoved: if (pressed) estado.buscar(Math.floor(value))
+
+                // The time under the pointer while it hovers the bar.
+                HoverHandler { id: sobreBusqueda }
+                Rectangle {
+                    objectName: "tiempoBajoPuntero"
+                    readonly property real fraccion: Math.max(0, Math.min(1,
+                        (sobreBusqueda.point.position.x - busqueda.leftPadding) / busqueda.availableWidth))
+                    visible: sobreBusqueda.hovered && estado.duracionMs > 0
+                    width: textoTiempoPuntero.implicitWidth + 16
+                    height: 26
+                    radius: 6
+                    color: Qt.rgba(0, 0, 0, 0.75)
+                    x: Math.max(0, Math.min(busqueda.width - width, sobreBusqueda.point.position.x - width / 2))
+                    y: -height - 4
+                    Text {
+                        id: textoTiempoPuntero
+                        objectName: "textoTiempoPuntero"
+                        anchors.centerIn: parent
+                        texto: estado.formatearTiempo(parent.fraccion * busqueda.to)
+                        traducir: false
+                        color: "white"
+                        font.pixelSize: 13
+                    }
+                }
             }
             Text {
                 objectName: "etiquetaDuracion"
@@ -368,6 +422,33 @@ FocusScope {
                 color: Theme.accent
             }
         }
+    }
+
+    Loader {
+        anchors.centerIn: parent
+        active: estado.carga.visible
+        sourceComponent: CargaReproductor { objectName: "cargaReproductor"; carga: estado.carga }
+    }
+
+    // The answer to a key while the controls are hidden.
+    Loader {
+        anchors.centerIn: parent
+        active: estado.indicacion.visible
+        sourceComponent: IndicacionReproductor { objectName: "indicacionReproductor"; indicacion: estado.indicacion }
+    }
+
+    // The search ended without a stream that plays. Made only then, like the
+    // two layers above: none of them costs the first frame anything.
+    Loader {
+        anchors.fill: parent
+        active: estado.fallo.visible
+        sourceComponent: TarjetaFalloReproductor {
+            objectName: "falloReproductor"
+            fallo: estado.fallo
+            onReintentar: estado.reintentar()
+            onVolver: estado.cerrarReproductor()
+        }
+        onActiveChanged: if (!active) root.forceActiveFocus()
     }
 
     // Track selectors: a modal list over a dark backdrop. While it is open it
@@ -535,7 +616,10 @@ FocusScope {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: boton.activado()
+            onClicked: {
+                estado.visibilidadControles.mostrar()
+                boton.activado()
+            }
         }
         ToolTip.visible: ayuda !== "" && area.containsMouse
         ToolTip.text: ayuda

@@ -2,6 +2,11 @@
 
 #include "mpris.h"
 
+#include "buffering_indicator.h"
+#include "controls_visibility.h"
+#include "on_screen_indication.h"
+#include "playback_failure.h"
+
 #include "async.h"
 #include "clock.h"
 #include "history.h"
@@ -52,8 +57,25 @@ ReproductorProScreenState::ReproductorProScreenState(QObject *parent)
     , m_temporizadorIndicador(new Timer(this))
     , m_inicioBusqueda(ahora())
     , m_ultimoMovimiento(ahora())
+    , m_visibilidad(new VisibilidadControles(this))
+    , m_indicacion(new IndicacionPantalla(this))
+    , m_fallo(new FalloReproduccion(this))
+    , m_carga(new IndicadorCarga(this))
 {
     m_vigilante->setSingleShot(false);
+    m_visibilidad->retener(VisibilidadControles::SinImagen, true);
+    connect(m_visibilidad, &VisibilidadControles::cambiado, this, [this] {
+        if (m_visibilidad->visibles() == m_controlesVisiblesAnunciados)
+            return;
+        m_controlesVisiblesAnunciados = m_visibilidad->visibles();
+        // Shown again: an answer in the middle would sit on the play button.
+        if (m_controlesVisiblesAnunciados)
+            m_indicacion->ocultar();
+        Q_EMIT cambiado();
+    });
+    connect(this, &ReproductorProScreenState::selectoresCambiados, this,
+            [this] { m_visibilidad->retener(VisibilidadControles::Dialogo, selectorAbierto()); });
+    connect(m_fallo, &FalloReproduccion::cambiado, this, &ReproductorProScreenState::actualizarImagen);
     connect(m_temporizadorGuardado, &Timer::timeout, this, [this] { lanzar(guardarProgresoActual()); });
     connect(m_temporizadorFuente, &Timer::timeout, this, &ReproductorProScreenState::alTemporizadorFuente);
     connect(m_vigilante, &Timer::timeout, this, &ReproductorProScreenState::alVigilante);
@@ -193,16 +215,28 @@ void ReproductorProScreenState::setListo(bool listo)
     if (m_listo == listo)
         return;
     m_listo = listo;
+    actualizarImagen();
     Q_EMIT cambiado();
 }
 
+void ReproductorProScreenState::actualizarImagen()
+{
+    const bool imagen = m_listo && !m_fallo->visible();
+    m_visibilidad->retener(VisibilidadControles::SinImagen, !imagen);
+    m_carga->setActivo(imagen && !m_saliendo);
+}
+
+bool ReproductorProScreenState::controlesVisibles() const { return m_visibilidad->visibles(); }
+
 void ReproductorProScreenState::setControlesVisibles(bool visibles)
 {
-    if (m_controlesVisibles == visibles)
-        return;
-    m_controlesVisibles = visibles;
-    Q_EMIT cambiado();
+    if (visibles)
+        m_visibilidad->mostrar();
+    else
+        m_visibilidad->setVisibles(false);
 }
+
+void ReproductorProScreenState::alternarControles() { m_visibilidad->alternar(); }
 
 // ---------------------------------------------------------------------------
 // Start
@@ -225,6 +259,9 @@ void ReproductorProScreenState::iniciar()
 
     MediaEngine *engine = m_engine;
     connect(engine, &MediaEngine::positionChanged, this, &ReproductorProScreenState::alPosicion);
+    connect(engine, &MediaEngine::positionChanged, m_carga, &IndicadorCarga::alPosicion);
+    connect(engine, &MediaEngine::bufferingChanged, m_carga, &IndicadorCarga::setAlmacenando);
+    connect(engine, &MediaEngine::bufferingPercentChanged, m_carga, &IndicadorCarga::setPorcentaje);
     connect(engine, &MediaEngine::durationChanged, this, [this](qint64 ms) {
         m_duracion = ms;
         SesionMediosVexto::instancia()->setDatos(this, datosSesionMedios());
@@ -232,6 +269,8 @@ void ReproductorProScreenState::iniciar()
     });
     connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
         m_reproduciendo = playing;
+        m_visibilidad->retener(VisibilidadControles::Pausa, !playing);
+        m_carga->setReproduciendo(playing);
         if (m_inhibidor)
             m_inhibidor->setActivo(playing);
         SesionMediosVexto::instancia()->setEstado(
@@ -275,6 +314,8 @@ QCoro::Task<> ReproductorProScreenState::abrirYRestaurarVideo()
 {
     if (m_fuentes.isEmpty()) {
         setListo(true);
+        m_fallo->anotar(FalloReproduccion::Motivo::SinFuentes);
+        mostrarFallo();
         co_return;
     }
     m_inicioBusqueda = ahora();
@@ -306,6 +347,8 @@ QCoro::Task<> ReproductorProScreenState::abrirFuente(int indice)
     m_abriendo = true;
     m_esperandoArranque = false;
     m_arrancado = false;
+    m_fuenteAbierta = false;
+    m_fuenteCaida = false;
     m_temporizadorFuente->stop();
     setListo(false);
     Q_EMIT cambiado();
@@ -375,14 +418,19 @@ QCoro::Task<ReproductorProScreenState::Apertura> ReproductorProScreenState::inte
     if (plazo <= 0)
         co_return Apertura::Fallida;
     const FuenteVideo fuente = m_fuentes.at(indice);
+    const qint64 inicioApertura = ahora();
     auto apertura = engine->open(fuente.url, reanudar == 0, fuente.headers, int(plazo));
     const MediaResult abierto = co_await std::move(apertura);
     if (!vigente())
         co_return Apertura::Abandonada;
     if (!abierto.ok) {
         log::line(QStringLiteral("[VEXTO PLAYER] error al abrir: %1").arg(abierto.error));
+        // A refusal comes at once; an open that used its whole time got no answer.
+        m_fallo->anotar(ahora() - inicioApertura >= plazo ? FalloReproduccion::Motivo::SinRespuesta
+                                                          : FalloReproduccion::Motivo::NoAbren);
         co_return Apertura::Fallida;
     }
+    m_fuenteAbierta = true;
 
     auto zoom = configurarZoomDelMotor();
     co_await std::move(zoom);
@@ -435,6 +483,7 @@ void ReproductorProScreenState::iniciarTemporizadorDeFuente(quint64 g)
     m_temporizadorFuente->stop();
     const qint64 plazo = qMin(limiteFuente(m_indiceFuente), tiempoRestanteBusqueda());
     if (plazo <= 0) {
+        m_fallo->anotar(FalloReproduccion::Motivo::SinRespuesta);
         finalizarBusquedaSinFuente();
         return;
     }
@@ -448,6 +497,7 @@ void ReproductorProScreenState::alTemporizadorFuente()
         return;
     if (m_engine->position() < m_posicionAlAbrir + kArranqueMs) {
         log::line(QStringLiteral("[VEXTO PLAYER] la fuente %1 no arrancó a tiempo").arg(m_indiceFuente + 1));
+        m_fallo->anotar(FalloReproduccion::Motivo::SinRespuesta);
         lanzar(probarSiguienteFuente());
     }
 }
@@ -478,9 +528,44 @@ void ReproductorProScreenState::finalizarBusquedaSinFuente()
     if (!m_busquedaTerminada) {
         m_busquedaTerminada = true;
         log::line(QStringLiteral("[VEXTO PLAYER] búsqueda terminada tras %1 fuente(s)").arg(m_fuentesProbadas));
-        m_listo = true;
+        setListo(true);
         Q_EMIT cambiado();
+        // A stream that started and was not lost plays on, even stalled (its
+        // spinner shows); anything else is a failure, and says so.
+        if (!m_arrancado || m_fuenteCaida)
+            mostrarFallo();
     }
+}
+
+void ReproductorProScreenState::mostrarFallo()
+{
+    if (m_saliendo || m_fallo->visible())
+        return;
+    log::line(QStringLiteral("[VEXTO PLAYER] no se pudo reproducir: %1").arg(m_fallo->textoMotivo()));
+    m_fallo->mostrar();
+    // A stream given up without the engine dropping it (it never started)
+    // must not go on behind the card.
+    if (m_fuenteAbierta && !m_fuenteCaida)
+        lanzar(detenerFuente());
+}
+
+QCoro::Task<> ReproductorProScreenState::detenerFuente()
+{
+    m_fuenteAbierta = false;
+    QPointer<MediaEngine> engine = m_engine;
+    if (!engine)
+        co_return;
+    auto parar = engine->stop(3000);
+    co_await std::move(parar);
+}
+
+void ReproductorProScreenState::reintentar()
+{
+    if (m_saliendo || m_abriendo || !m_fallo->visible())
+        return;
+    log::line(QStringLiteral("[VEXTO PLAYER] reintentando desde la primera fuente"));
+    m_fallo->reiniciar();
+    lanzar(abrirYRestaurarVideo());
 }
 
 QCoro::Task<> ReproductorProScreenState::vigilarReanudacionEnSegundoPlano(quint64 g, qint64 reanudar)
@@ -561,6 +646,13 @@ void ReproductorProScreenState::alError(const QString &error)
     if (m_abriendo || error.trimmed().isEmpty())
         return;
     log::line(QStringLiteral("[VEXTO PLAYER] error del motor: %1").arg(error));
+    m_fallo->anotar(m_arrancado ? FalloReproduccion::Motivo::Conexion : FalloReproduccion::Motivo::NoAbren);
+    m_fuenteCaida = true;
+    // After the search nothing replaces the stream: its loss is the end.
+    if (m_busquedaTerminada) {
+        mostrarFallo();
+        return;
+    }
     lanzar(probarSiguienteFuente());
 }
 
@@ -618,6 +710,7 @@ void ReproductorProScreenState::iniciarSalidaDelReproductor()
     if (m_saliendo)
         return;
     m_saliendo = true;
+    actualizarImagen();
     SesionMediosVexto::instancia()->soltar(this);
     ++m_generacion;
     m_temporizadorFuente->stop();
@@ -716,7 +809,12 @@ void ReproductorProScreenState::establecerVolumen(double volumen)
 
 void ReproductorProScreenState::alternarSilencio()
 {
-    establecerVolumen(m_volumen > 0 ? 0.0 : 100.0);
+    if (m_volumen > 0) {
+        m_volumenAntesDeSilencio = m_volumen;
+        establecerVolumen(0.0);
+    } else {
+        establecerVolumen(m_volumenAntesDeSilencio > 0 ? m_volumenAntesDeSilencio : 100.0);
+    }
 }
 
 void ReproductorProScreenState::establecerPantallaCompleta(bool activa)
@@ -758,31 +856,57 @@ bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
         }
         return true;
     }
+    // The failure card: Escape goes back, Enter tries again. (The card's
+    // buttons take the keys first while it has the focus.)
+    if (m_fallo->visible()) {
+        if (tecla == Qt::Key_Escape)
+            cerrarReproductor();
+        else if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)
+            reintentar();
+        return true;
+    }
     if (!m_listo)
         return false;
-    if (SesionMediosVexto::instancia()->manejarTecla(tecla))
+    if (SesionMediosVexto::instancia()->manejarTecla(tecla)) {
+        m_visibilidad->prolongar();
         return true;
+    }
+    const auto volumen = [this] { m_indicacion->mostrarVolumen(m_volumen); };
     switch (tecla) {
-    case Qt::Key_Space:
+    case Qt::Key_Space: {
+        const bool pausa = m_reproduciendo;
         alternarReproduccion();
+        responderTecla([this, pausa] { m_indicacion->mostrarReproduccion(!pausa); });
         return true;
-    case Qt::Key_F:
-        alternarPantallaCompleta();
-        return true;
+    }
     case Qt::Key_M:
         alternarSilencio();
+        responderTecla(volumen);
         return true;
     case Qt::Key_Right:
         avanzar10();
+        responderTecla([this] { m_indicacion->mostrarSalto(10); });
         return true;
     case Qt::Key_Left:
         retroceder10();
+        responderTecla([this] { m_indicacion->mostrarSalto(-10); });
         return true;
     case Qt::Key_Up:
         establecerVolumen(m_volumen + 5);
+        responderTecla(volumen);
         return true;
     case Qt::Key_Down:
         establecerVolumen(m_volumen - 5);
+        responderTecla(volumen);
+        return true;
+    default:
+        break;
+    }
+    // Every other key brings the controls back.
+    m_visibilidad->mostrar();
+    switch (tecla) {
+    case Qt::Key_F:
+        alternarPantallaCompleta();
         return true;
     case Qt::Key_Escape:
         if (m_pantallaCompleta) {
@@ -796,6 +920,15 @@ bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
     default:
         return false;
     }
+}
+
+void ReproductorProScreenState::responderTecla(const std::function<void()> &mostrarIndicacion)
+{
+    // Hidden controls stay hidden: the answer shows in the middle instead.
+    if (m_visibilidad->visibles())
+        m_visibilidad->prolongar();
+    else
+        mostrarIndicacion();
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,11 @@
 // viewer stopped, saves progress, restores the remembered audio language,
 // loads external subtitles, and carries the picture, volume and keyboard
 // controls. ReproductorProScreen.qml only lays it out and forwards input.
+// What the screen shows around the film has classes of its own, owned and
+// fed by this state: the failure card (FalloReproduccion), the spinner of a
+// stream waiting for data (IndicadorCarga), when the controls and the
+// pointer hide (VisibilidadControles) and the answer to a key meanwhile
+// (IndicacionPantalla).
 //
 // Everything runs on the interface thread. Every open raises the generation
 // counter; an asynchronous step that finds another generation after a wait
@@ -23,6 +28,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 #include <QWindow>
@@ -31,6 +37,10 @@ namespace vexto {
 
 class Timer;
 class InhibidorSalvapantallas;
+class VisibilidadControles;
+class IndicacionPantalla;
+class FalloReproduccion;
+class IndicadorCarga;
 
 // An external subtitle offered in the selector.
 struct SubtituloExterno {
@@ -75,6 +85,13 @@ class ReproductorProScreenState : public QObject
     // Open selector: rows {etiqueta, marcado}; empty when closed.
     Q_PROPERTY(QVariantList selectorAudio READ selectorAudio NOTIFY selectoresCambiados)
     Q_PROPERTY(QVariantList selectorSubtitulos READ selectorSubtitulos NOTIFY selectoresCambiados)
+    // When the controls and the pointer hide; the answer in the middle of
+    // the picture to a key; the failure card; the spinner of a stream that
+    // waits for data.
+    Q_PROPERTY(vexto::VisibilidadControles *visibilidadControles READ visibilidadControles CONSTANT)
+    Q_PROPERTY(vexto::IndicacionPantalla *indicacion READ indicacion CONSTANT)
+    Q_PROPERTY(vexto::FalloReproduccion *fallo READ fallo CONSTANT)
+    Q_PROPERTY(vexto::IndicadorCarga *carga READ carga CONSTANT)
 
 public:
     static constexpr qint64 kPresupuestoBusquedaMs = 14000;
@@ -104,15 +121,19 @@ public:
     // the automatic close before the next episode.
     Q_INVOKABLE void cerrarReproductor();
     Q_INVOKABLE bool prepararSalidaDelReproductor();
+    // The failure card's REINTENTAR: a new search from the first stream,
+    // with a new time budget.
+    Q_INVOKABLE void reintentar();
 
     // Transport.
     Q_INVOKABLE void alternarReproduccion();
     Q_INVOKABLE void retroceder10();
     Q_INVOKABLE void avanzar10();
     Q_INVOKABLE void buscar(double ms);
-    Q_INVOKABLE void alternarControles() { setControlesVisibles(!m_controlesVisibles); }
+    Q_INVOKABLE void alternarControles();
 
-    // Volume and full screen.
+    // Volume and full screen. Muting remembers the level it replaces, and
+    // unmuting gives it back.
     Q_INVOKABLE void establecerVolumen(double volumen);
     Q_INVOKABLE void alternarSilencio();
     Q_INVOKABLE void alternarPantallaCompleta();
@@ -152,7 +173,7 @@ public:
     // For the view and for tests.
     MediaEngine *engine() const { return m_engine; }
     bool listo() const { return m_listo; }
-    bool controlesVisibles() const { return m_controlesVisibles; }
+    bool controlesVisibles() const;
     void setControlesVisibles(bool visibles);
     bool reproduciendo() const { return m_reproduciendo; }
     bool saliendo() const { return m_saliendo; }
@@ -180,6 +201,10 @@ public:
     QVariantList selectorAudio() const { return m_selectorAudio; }
     QVariantList selectorSubtitulos() const { return m_selectorSubtitulos; }
     bool selectorAbierto() const { return !m_selectorAudio.isEmpty() || !m_selectorSubtitulos.isEmpty(); }
+    VisibilidadControles *visibilidadControles() const { return m_visibilidad; }
+    IndicacionPantalla *indicacion() const { return m_indicacion; }
+    FalloReproduccion *fallo() const { return m_fallo; }
+    IndicadorCarga *carga() const { return m_carga; }
 
     QString titulo() const { return m_titulo; }
     QString imagen() const { return m_imagen; }
@@ -234,6 +259,12 @@ private:
     void iniciarTemporizadorDeFuente(quint64 g);
     QCoro::Task<> probarSiguienteFuente();
     void finalizarBusquedaSinFuente();
+    void mostrarFallo();
+    QCoro::Task<> detenerFuente();
+    void actualizarImagen();
+    // A key that acted on the film: its answer in the middle while the
+    // controls are hidden.
+    void responderTecla(const std::function<void()> &mostrarIndicacion);
     QCoro::Task<> vigilarReanudacionEnSegundoPlano(quint64 g, qint64 reanudar);
     QCoro::Task<> configurarZoomDelMotor();
     QCoro::Task<> inicializarVolumenSistema();
@@ -278,7 +309,11 @@ private:
     QPointer<MediaEngine> m_engine;
     bool m_iniciado = false;
     bool m_listo = false;
-    bool m_controlesVisibles = true;
+    VisibilidadControles *m_visibilidad;
+    IndicacionPantalla *m_indicacion;
+    FalloReproduccion *m_fallo;
+    IndicadorCarga *m_carga;
+    bool m_controlesVisiblesAnunciados = true;
     bool m_reproduciendo = true;
     bool m_saliendo = false;
     bool m_modoRelleno = false;
@@ -298,6 +333,8 @@ private:
     bool m_esperandoArranque = false;
     bool m_arrancado = false;
     bool m_busquedaTerminada = false;
+    bool m_fuenteAbierta = false; // the engine holds the current stream, opened
+    bool m_fuenteCaida = false;   // the engine reported the current stream failed
     int m_indiceFuente = 0;
     int m_fuentesProbadas = 0;
     quint64 m_generacion = 0;
@@ -324,6 +361,7 @@ private:
     bool m_ajustandoBrillo = true;
     double m_brillo = 1.0;
     double m_volumen = 100.0;
+    double m_volumenAntesDeSilencio = 0.0;
     QString m_indicadorAjuste;
     bool m_pantallaCompleta = false;
     bool m_maximizadaAntesDePantallaCompleta = false; // restored when full screen ends

@@ -2,13 +2,17 @@
 // against the service double's stream host, in real time: a dead or silent
 // first stream hands over to the second, a resume lands where it should
 // without saving the stream's early positions, and a stream that stops
-// delivering after it started is given up by the stall watchdog.
+// delivering after it started is given up by the stall watchdog and shows
+// the spinner with the engine's fill level, and a dead stream ends on the
+// failure card.
 #include "../profiles/datos_locales.h"
 
+#include "buffering_indicator.h"
 #include "demo_server.h"
 #include "history.h"
 #include "log.h"
 #include "mpv_engine.h"
+#include "playback_failure.h"
 #include "player_state.h"
 #include "settings.h"
 
@@ -301,15 +305,29 @@ private Q_SLOTS:
         QVERIFY2(archivos.contains(QStringLiteral("/files/tt9900101/es.srt")), qPrintable(archivos.join(u' ')));
     }
 
+    // The only stream is refused: the search ends on the failure card.
+    void unaFuenteMuertaMuestraElFallo()
+    {
+        auto *e = crear({fuente("dead.mp4")});
+        QTRY_VERIFY_WITH_TIMEOUT(e->fallo()->visible(), kArranqueMaxMs);
+        QCOMPARE(e->fallo()->motivo(), FalloReproduccion::Motivo::NoAbren);
+        QVERIFY(e->busquedaTerminada());
+    }
+
     // The only stream plays a few seconds and then the connection hangs: the
     // position stops far from the end of the known duration, and only the
     // watchdog's 18 s rule gives it up, which ends the search (one stream).
+    // Meanwhile, and after, the picture shows the spinner with the engine's
+    // fill level, not the failure card.
     void unaFuenteQueSeDetieneLaDejaElVigilante()
     {
         auto *e = crear({fuente("stallafter.mp4")});
         QTRY_VERIFY_WITH_TIMEOUT(e->arrancado(), kArranqueMaxMs);
         QTRY_VERIFY_WITH_TIMEOUT(e->duracion() > 25'000, 5000);
         QVERIFY(!e->busquedaTerminada());
+        QTRY_VERIFY_WITH_TIMEOUT(e->carga()->visible(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(e->carga()->porcentaje() >= 0, 5000);
+        QVERIFY(e->engine()->isBuffering());
 
         QTRY_VERIFY_WITH_TIMEOUT(e->busquedaTerminada(), 40'000);
         const QStringList log = lineasCapturadas();
@@ -321,6 +339,8 @@ private Q_SLOTS:
         QVERIFY2(e->posicion() < 10'000, qPrintable(QString::number(e->posicion())));
         QCOMPARE(e->fuentesProbadas(), 1);
         QVERIFY(e->listo());
+        QVERIFY(!e->fallo()->visible());
+        QVERIFY(e->carga()->visible());
     }
 };
 

@@ -1,8 +1,12 @@
 // The player screen in Qt Quick against the scripted engine, driven with the
-// keyboard the way a viewer does: the track dialogs keep the keys while they
-// are open, and their rows read in the interface language.
+// keyboard and the pointer the way a viewer does: the track dialogs keep the
+// keys while they are open, and their rows read in the interface language;
+// the controls hide while the film plays and come back with the pointer, the
+// keys answer in the middle meanwhile, and the seek bar tells the time under
+// the pointer.
 #include "../profiles/datos_locales.h"
 
+#include "clock.h"
 #include "fake_media_engine.h"
 #include "mpris.h"
 #include "loopback_server.h"
@@ -10,6 +14,7 @@
 #include "settings.h"
 
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -137,6 +142,25 @@ class TstPlayerScreen : public QObject
 
     void pulsar(Qt::Key tecla) { QTest::keyClick(m_vista.get(), tecla); }
 
+    QString texto(const char *nombre) const
+    {
+        QQuickItem *item = buscar(m_pantalla, QString::fromLatin1(nombre));
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(nombre));
+    }
+
+    bool visible(const char *nombre) const
+    {
+        QQuickItem *item = buscar(m_pantalla, QString::fromLatin1(nombre));
+        return item && item->isVisible();
+    }
+
+    // The centre of an item, in the window.
+    QPoint centro(const char *nombre) const
+    {
+        QQuickItem *item = buscar(m_pantalla, QString::fromLatin1(nombre));
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -225,6 +249,97 @@ private Q_SLOTS:
         auto *sesion = SesionMediosVexto::instancia();
         QCOMPARE(sesion->datos().titulo, QStringLiteral("Dark • T1 E2 — Mentiras"));
         QCOMPARE(sesion->datos().imagen, imagen);
+    }
+
+    // With the stream open and no duration yet: the time labels, the seek
+    // bar's range, a tap that hides and shows the controls, keys handed to
+    // the state.
+    void controlesConLaFuenteAbierta()
+    {
+        QVERIFY(mostrarPantalla());
+        QVERIFY(visible("controlesReproductor"));
+        QVERIFY(!visible("falloReproductor"));
+        QCOMPARE(texto("etiquetaPosicion"), QStringLiteral("00:00"));
+        QCOMPARE(texto("etiquetaDuracion"), QStringLiteral("00:00"));
+        QCOMPARE(buscar(m_pantalla, QStringLiteral("deslizadorBusqueda"))->property("to").toDouble(), 1.0);
+        QVERIFY(!visible("selectorPistas"));
+
+        // A tap on the picture hides the controls; the next one brings them back.
+        QTest::mouseClick(m_vista.get(), Qt::LeftButton, {}, QPoint(200, 360));
+        QTRY_VERIFY(!visible("controlesReproductor"));
+        QTest::mouseClick(m_vista.get(), Qt::LeftButton, {}, QPoint(200, 360));
+        QTRY_VERIFY(visible("controlesReproductor"));
+
+        pulsar(Qt::Key_M);
+        QCOMPARE(estado()->volumen(), 0.0);
+        pulsar(Qt::Key_Up);
+        QCOMPARE(estado()->volumen(), 5.0);
+    }
+
+    // In virtual time: playing, the controls and the pointer hide 3 s after
+    // the pointer last moved, unless it rests on a row of controls; moving it
+    // brings them back. Hidden, a key answers in the middle and leaves them
+    // hidden; any other key brings them back.
+    void losControlesSiguenAlPuntero()
+    {
+        VirtualClock reloj;
+        Clock::setInstance(&reloj);
+        const auto restaurar = qScopeGuard([] { Clock::setInstance(nullptr); });
+        const auto avanzar = [&reloj](qint64 ms) {
+            for (; ms > 0; ms -= 50) {
+                reloj.advance(qMin<qint64>(ms, 50));
+                QCoreApplication::processEvents();
+            }
+        };
+        QVERIFY(mostrarPantalla());
+        motor()->emitDuration(100'000);
+        motor()->emitPosition(1000);
+        QVERIFY(estado()->arrancado());
+
+        QTest::mouseMove(m_vista.get(), QPoint(300, 400));
+        avanzar(2900);
+        QVERIFY(visible("controlesReproductor"));
+        avanzar(200);
+        QVERIFY(!visible("controlesReproductor"));
+        QTRY_COMPARE(m_vista->cursor().shape(), Qt::BlankCursor);
+        QTest::mouseMove(m_vista.get(), QPoint(310, 400));
+        QVERIFY(visible("controlesReproductor"));
+        QVERIFY(m_vista->cursor().shape() != Qt::BlankCursor);
+
+        // Resting on the top row or the seek bar, they stay; the bar tells
+        // the time under the pointer.
+        QTest::mouseMove(m_vista.get(), centro("botonAudio") + QPoint(60, 0));
+        avanzar(5000);
+        QVERIFY(visible("controlesReproductor"));
+        QVERIFY(!visible("tiempoBajoPuntero"));
+        QTest::mouseMove(m_vista.get(), centro("deslizadorBusqueda"));
+        QTRY_VERIFY(visible("tiempoBajoPuntero"));
+        QCOMPARE(texto("textoTiempoPuntero"), QStringLiteral("00:50"));
+        avanzar(5000);
+        QVERIFY(visible("controlesReproductor"));
+
+        // Back on the picture: gone 3 s later.
+        QTest::mouseMove(m_vista.get(), QPoint(300, 400));
+        QVERIFY(!visible("tiempoBajoPuntero"));
+        avanzar(3100);
+        QVERIFY(!visible("controlesReproductor"));
+
+        motor()->clearCalls();
+        pulsar(Qt::Key_Right);
+        QCOMPARE(motor()->calls(), QStringList{QStringLiteral("seek 11000")});
+        QVERIFY(visible("indicacionReproductor"));
+        QCOMPARE(texto("textoIndicacion"), QStringLiteral("+10 s"));
+        QVERIFY(!visible("controlesReproductor"));
+        avanzar(1100);
+        QVERIFY(!visible("indicacionReproductor"));
+        pulsar(Qt::Key_A);
+        QVERIFY(visible("controlesReproductor"));
+
+        // The closed screen's pending waits run out before the clock goes.
+        m_vista.reset();
+        m_pantalla = nullptr;
+        for (int i = 0; i < 100 && reloj.pendingTimers() > 0; ++i)
+            avanzar(10'000);
     }
 
     // While a dialog is open it has the keyboard: the film under it hears

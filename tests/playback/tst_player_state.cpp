@@ -1,14 +1,19 @@
 // The player's state machine in virtual time against the scripted engine:
 // the two-stream search and its budget, start checks, stalls, resume, progress,
 // exits, the next-episode close, audio and subtitle choices, picture, volume
-// and keys.
+// and keys; the failure card and its retry, the spinner of a stalled stream,
+// the controls that hide while playing and the answer to keys meanwhile.
 #include "../profiles/datos_locales.h"
 
+#include "buffering_indicator.h"
 #include "clock.h"
+#include "controls_visibility.h"
 #include "fake_media_engine.h"
 #include "history.h"
 #include "loopback_server.h"
 #include "mpris.h"
+#include "on_screen_indication.h"
+#include "playback_failure.h"
 #include "player_state.h"
 #include "preferences.h"
 #include "settings.h"
@@ -152,11 +157,355 @@ private Q_SLOTS:
         QCOMPARE(formatearTiempo(ms), texto);
     }
 
-    void sinFuentesMuestraLosControles()
+    void sinFuentesNoAbreNada()
     {
         auto *e = crear(0);
         QVERIFY(e->listo());
         QCOMPARE(aperturas(motor()), 0);
+    }
+
+    // The search ends without a stream that plays: the card says so, with the
+    // reason of the last failure, and the film's keys do nothing behind it.
+    void laBusquedaFallidaMuestraElFallo_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("motivo");
+        QTest::addColumn<int>("abiertas");
+        using M = FalloReproduccion::Motivo;
+        QTest::newRow("sin fuentes") << "vacía" << 0 << int(M::SinFuentes) << 0;
+        QTest::newRow("todas rechazadas (404, 503, servidor caído)") << "rechazo" << 5 << int(M::NoAbren) << 2;
+        QTest::newRow("ninguna contesta") << "silencio" << 2 << int(M::SinRespuesta) << 2;
+        QTest::newRow("abre y no avanza") << "quieta" << 1 << int(M::SinRespuesta) << 1;
+        QTest::newRow("se cae tras un minuto") << "caída" << 2 << int(M::Conexion) << 1;
+        QTest::newRow("falla antes de arrancar") << "error" << 1 << int(M::NoAbren) << 1;
+    }
+    void laBusquedaFallidaMuestraElFallo()
+    {
+        QFETCH(QString, caso);
+        QFETCH(int, n);
+        QFETCH(int, motivo);
+        QFETCH(int, abiertas);
+        using B = FakeMediaEngine::OpenBehaviour;
+        const B apertura = caso == u"rechazo" ? B::Fail : caso == u"silencio" ? B::Hold : B::Succeed;
+        auto *e = crear(n, 0, QStringLiteral("movie"), apertura);
+        FalloReproduccion *fallo = e->fallo();
+        QCOMPARE(fallo->visible(), caso == u"vacía" || caso == u"rechazo");
+        if (caso == u"caída") {
+            reproducir(0, 60'000);
+            QVERIFY(!fallo->visible());
+            motor()->clearCalls();
+            motor()->emitError(QStringLiteral("network error"));
+        } else if (caso == u"error") {
+            motor()->emitError(QStringLiteral("loading failed"));
+        } else if (caso != u"vacía" && caso != u"rechazo") {
+            avanzar(6000);
+            QVERIFY(!fallo->visible());
+        }
+        avanzar(20'000);
+        QVERIFY(fallo->visible());
+        QCOMPARE(int(fallo->motivo()), motivo);
+        QVERIFY(!fallo->textoMotivo().isEmpty());
+        QCOMPARE(fallo->titulo(), QStringLiteral("No pudimos reproducir este título"));
+        QCOMPARE(motor()->openedSources().size(), abiertas);
+        QVERIFY(e->listo());
+        QVERIFY(!e->carga()->visible());
+        // Nothing plays behind the card: a stream that opened and never
+        // started is unloaded; a lost one was dropped by the engine itself.
+        if (caso == u"quieta")
+            QCOMPARE(motor()->calls().constLast(), QStringLiteral("stop"));
+        if (caso == u"caída")
+            QVERIFY(motor()->calls().isEmpty());
+        motor()->clearCalls();
+        for (int tecla : {Qt::Key_Space, Qt::Key_Right, Qt::Key_M})
+            QVERIFY(e->manejarTeclaReproductor(tecla));
+        QVERIFY(motor()->calls().isEmpty());
+        QCOMPARE(e->volumen(), 100.0);
+        // Escape is the card's VOLVER.
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        QCOMPARE(cerrar.count(), 1);
+        QCOMPARE(cerrar.first().first().toBool(), false);
+    }
+
+    // REINTENTAR: a new search from the first stream, with a whole new
+    // budget, resuming where the film was.
+    void reintentarEmpiezaDesdeLaPrimeraFuente()
+    {
+        auto *e = crear(3);
+        reproducir(0, 3000);
+        motor()->setOpenBehaviour(FakeMediaEngine::OpenBehaviour::Hold);
+        motor()->emitError(QStringLiteral("network error"));
+        avanzar(300);
+        QCOMPARE(e->indiceFuente(), 1);
+        avanzar(30'000); // the second never answers; the budget is long spent
+        QVERIFY(e->fallo()->visible());
+        QCOMPARE(e->fallo()->motivo(), FalloReproduccion::Motivo::SinRespuesta);
+        QCOMPARE(aperturas(motor()), 2);
+
+        motor()->clearCalls();
+        motor()->setOpenBehaviour(FakeMediaEngine::OpenBehaviour::Succeed);
+        e->reintentar();
+        QVERIFY(!e->fallo()->visible());
+        QVERIFY(!e->busquedaTerminada());
+        girar();
+        QCOMPARE(aperturas(motor()), 1);
+        QCOMPARE(motor()->openedSources().constLast().target, e->fuentes().first().url);
+        QCOMPARE(e->indiceFuente(), 0);
+        QCOMPARE(motor()->propertySets(QStringLiteral("network-timeout")), QStringList{"network-timeout 7"});
+        motor()->emitDuration(90 * kMin);
+        avanzar(600);
+        QVERIFY(motor()->calls().contains(QStringLiteral("seek 3000"))); // where it was
+        QVERIFY(e->listo());
+        reproducir(3000, 1000);
+        QVERIFY(e->arrancado());
+        QVERIFY(e->tiempoRestanteBusqueda() >= 14'000 - 1600);
+
+        // Failing again shows the card again, after trying the same two streams.
+        motor()->setOpenBehaviour(FakeMediaEngine::OpenBehaviour::Fail);
+        motor()->emitError(QStringLiteral("network error"));
+        avanzar(1000);
+        QVERIFY(e->fallo()->visible());
+        QCOMPARE(e->fallo()->motivo(), FalloReproduccion::Motivo::NoAbren);
+        QCOMPARE(aperturas(motor()), 2);
+        QCOMPARE(e->fuentesProbadas(), 2);
+
+        // Enter, with the card up and the focus on the page, is REINTENTAR too.
+        motor()->clearCalls();
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Return));
+        avanzar(100);
+        QCOMPARE(motor()->calls().filter(QStringLiteral("open ")),
+                 (QStringList{"open " + e->fuentes().at(0).url, "open " + e->fuentes().at(1).url}));
+        QVERIFY(e->fallo()->visible());
+
+        // With no stream at all, trying again shows the card again.
+        auto *vacio = crear(0);
+        vacio->reintentar();
+        girar();
+        QVERIFY(vacio->fallo()->visible());
+        QCOMPARE(aperturas(motor()), 0);
+    }
+
+    // A stream that played and stalls past the budget is not a failure: the
+    // spinner shows, with the engine's fill level, until it moves again.
+    void unAtascoMuestraLaCargaNoElFallo()
+    {
+        auto *e = crear(2);
+        IndicadorCarga *carga = e->carga();
+        reproducir(0, 20'000);
+        QVERIFY(!carga->visible());
+        motor()->emitBuffering(true);
+        motor()->emitBufferingPercent(30);
+        QVERIFY(carga->visible());
+        QCOMPARE(carga->porcentaje(), 30);
+        avanzar(20'000); // the watchdog gives it up: the budget is spent
+        QVERIFY(e->busquedaTerminada());
+        QCOMPARE(aperturas(motor()), 1);
+        QVERIFY(!e->fallo()->visible());
+        QVERIFY(carga->visible());
+        motor()->emitBuffering(false);
+        motor()->emitBufferingPercent(-1);
+        reproducir(20'300, 500);
+        QVERIFY(!carga->visible());
+
+        // The picture stops with no word from the engine: a moment later the
+        // spinner shows, with no level; paused, it goes.
+        avanzar(IndicadorCarga::kQuietoMs - 100);
+        QVERIFY(!carga->visible());
+        avanzar(200);
+        QVERIFY(carga->visible());
+        QCOMPARE(carga->porcentaje(), -1);
+        motor()->emitPosition(21'000);
+        QVERIFY(!carga->visible());
+        e->alternarReproduccion();
+        avanzar(5000);
+        QVERIFY(!carga->visible());
+
+        // Lost after the search: the card takes its place.
+        e->alternarReproduccion();
+        motor()->emitError(QStringLiteral("network error"));
+        girar();
+        QVERIFY(e->fallo()->visible());
+        QCOMPARE(e->fallo()->motivo(), FalloReproduccion::Motivo::Conexion);
+        avanzar(5000);
+        QVERIFY(!carga->visible());
+    }
+
+    // While playing, the controls and the pointer hide 3 s after the last
+    // sign of the viewer; paused, with a dialog open or with the pointer over
+    // them, they stay.
+    void losControlesSeOcultanAlReproducir_data()
+    {
+        QTest::addColumn<QString>("retencion");
+        QTest::addColumn<bool>("seOcultan");
+        QTest::newRow("reproduciendo") << "" << true;
+        QTest::newRow("en pausa") << "pausa" << false;
+        QTest::newRow("diálogo abierto") << "diálogo" << false;
+        QTest::newRow("puntero sobre los controles") << "puntero" << false;
+    }
+    void losControlesSeOcultanAlReproducir()
+    {
+        QFETCH(QString, retencion);
+        QFETCH(bool, seOcultan);
+        auto *e = crear(1);
+        VisibilidadControles *controles = e->visibilidadControles();
+        QVERIFY(e->controlesVisibles());
+        reproducir(0, 1000);
+        if (retencion == u"pausa") {
+            e->alternarReproduccion();
+        } else if (retencion == u"diálogo") {
+            motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}});
+            e->mostrarSelectorAudio();
+            QVERIFY(e->selectorAbierto());
+        } else if (retencion == u"puntero") {
+            controles->setPunteroSobreControles(true);
+        }
+        controles->movimientoPuntero(100, 100);
+        avanzar(VisibilidadControles::kOcultarMs - 100);
+        QVERIFY(e->controlesVisibles());
+        avanzar(200);
+        QCOMPARE(e->controlesVisibles(), !seOcultan);
+        QCOMPARE(controles->punteroOculto(), seOcultan);
+        avanzar(10'000);
+        QCOMPARE(e->controlesVisibles(), !seOcultan);
+
+        // Once the hold goes, they hide 3 s later.
+        if (retencion == u"pausa")
+            e->alternarReproduccion();
+        else if (retencion == u"diálogo")
+            e->elegirAudio(-1);
+        else if (retencion == u"puntero")
+            controles->setPunteroSobreControles(false);
+        avanzar(VisibilidadControles::kOcultarMs - 100);
+        QCOMPARE(e->controlesVisibles(), !seOcultan);
+        avanzar(200);
+        QVERIFY(!e->controlesVisibles());
+    }
+
+    // Hidden, they come back with a pointer movement (not with the scene
+    // repeating a still pointer's position) or a key that does not answer on
+    // the picture by itself.
+    void losControlesVuelvenConElPunteroYLasTeclas()
+    {
+        auto *e = crear(1);
+        VisibilidadControles *controles = e->visibilidadControles();
+        reproducir(0, 1000);
+        controles->movimientoPuntero(100, 100);
+        avanzar(3100);
+        QVERIFY(!e->controlesVisibles());
+        controles->movimientoPuntero(100, 100);
+        QVERIFY(!e->controlesVisibles());
+        controles->movimientoPuntero(101, 100);
+        QVERIFY(e->controlesVisibles());
+        QVERIFY(!controles->punteroOculto());
+        // A click on a control starts the countdown again.
+        avanzar(2000);
+        controles->mostrar();
+        avanzar(2000);
+        QVERIFY(e->controlesVisibles());
+        avanzar(1100);
+        QVERIFY(!e->controlesVisibles());
+        QVERIFY(!e->manejarTeclaReproductor(Qt::Key_Tab));
+        QVERIFY(e->controlesVisibles());
+        avanzar(3100);
+        QVERIFY(!e->controlesVisibles());
+        // A tap on the picture shows them, the next one hides them.
+        e->alternarControles();
+        QVERIFY(e->controlesVisibles());
+        e->alternarControles();
+        QVERIFY(!e->controlesVisibles());
+        // While a stream is being opened (or the card is up) the pointer shows.
+        motor()->setOpenBehaviour(FakeMediaEngine::OpenBehaviour::Hold);
+        motor()->emitError(QStringLiteral("network error"));
+        avanzar(10'000);
+        QVERIFY(e->fallo()->visible());
+        QVERIFY(!controles->punteroOculto());
+    }
+
+    // With the controls hidden a key answers in the middle of the picture for
+    // about a second, and the controls stay hidden; with them shown there is
+    // no answer in the middle, and the countdown starts again.
+    void unaTeclaConLosControlesOcultosResponde_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<QString>("icono");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("espacio pausa") << int(Qt::Key_Space) << "pause" << "";
+        QTest::newRow("derecha") << int(Qt::Key_Right) << "forward" << "+10 s";
+        QTest::newRow("izquierda") << int(Qt::Key_Left) << "replay" << QStringLiteral("−10 s");
+        QTest::newRow("abajo") << int(Qt::Key_Down) << "volume-high" << "75%";
+        QTest::newRow("arriba") << int(Qt::Key_Up) << "volume-high" << "85%";
+        QTest::newRow("silencio") << int(Qt::Key_M) << "volume-off" << "0%";
+    }
+    void unaTeclaConLosControlesOcultosResponde()
+    {
+        QFETCH(int, tecla);
+        QFETCH(QString, icono);
+        QFETCH(QString, texto);
+        auto *e = crear(1);
+        IndicacionPantalla *indicacion = e->indicacion();
+        e->establecerVolumen(80);
+        reproducir(60'000, 1000);
+        avanzar(3100);
+        QVERIFY(!e->controlesVisibles());
+
+        QVERIFY(e->manejarTeclaReproductor(tecla));
+        QVERIFY(indicacion->visible());
+        QCOMPARE(indicacion->icono(), icono);
+        QCOMPARE(indicacion->texto(), texto);
+        QVERIFY(!e->controlesVisibles());
+        avanzar(IndicacionPantalla::kDuracionMs - 100);
+        QVERIFY(indicacion->visible());
+        avanzar(200);
+        QVERIFY(!indicacion->visible());
+
+        // Shown controls: the key acts, nothing in the middle, 3 s more.
+        e->visibilidadControles()->mostrar();
+        avanzar(2000);
+        QVERIFY(e->manejarTeclaReproductor(tecla));
+        QVERIFY(!indicacion->visible());
+        avanzar(2000);
+        QVERIFY(e->controlesVisibles());
+    }
+
+    // The answers of the subtitle delay and the speed keys.
+    void textosDeLaIndicacion()
+    {
+        IndicacionPantalla indicacion;
+        indicacion.mostrarRetrasoSubtitulos(100);
+        QCOMPARE(indicacion.texto(), QStringLiteral("+100 ms"));
+        QCOMPARE(indicacion.icono(), QStringLiteral("subtitles"));
+        indicacion.mostrarRetrasoSubtitulos(-1100);
+        QCOMPARE(indicacion.texto(), QStringLiteral("−1100 ms"));
+        indicacion.mostrarRetrasoSubtitulos(0);
+        QCOMPARE(indicacion.texto(), QStringLiteral("0 ms"));
+        indicacion.mostrarVelocidad(1.25);
+        QCOMPARE(indicacion.texto(), QStringLiteral("1.25×"));
+        indicacion.mostrarVelocidad(2.0);
+        QCOMPARE(indicacion.texto(), QStringLiteral("2×"));
+        QVERIFY(indicacion.visible());
+    }
+
+    // Unmuting gives back the level set before muting, by the button or M.
+    void quitarElSilencioDevuelveElNivel()
+    {
+        auto *e = crear(1);
+        e->establecerVolumen(35);
+        e->alternarSilencio();
+        QCOMPARE(e->volumen(), 0.0);
+        e->alternarSilencio();
+        QCOMPARE(e->volumen(), 35.0);
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("volume 35"));
+        e->establecerVolumen(60);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_M));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_M));
+        QCOMPARE(e->volumen(), 60.0);
+        // Brought to 0 by the slider, not muted: unmuting gives the full level.
+        e->establecerVolumen(0);
+        auto *otro = crear(1);
+        otro->establecerVolumen(0);
+        otro->alternarSilencio();
+        QCOMPARE(otro->volumen(), 100.0);
     }
 
     // Streams fail one after another: one stream is tried once, of five only
