@@ -11,7 +11,8 @@
 namespace vexto {
 
 // State of the update gate that wraps the app: the check made once at
-// creation, then either the app or the update page with its download.
+// creation, then either the app or the update page, with the installer's
+// download on Windows and the service's website elsewhere.
 class VextoUpdateGateState : public QObject
 {
     Q_OBJECT
