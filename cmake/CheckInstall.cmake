@@ -14,7 +14,10 @@ set(expected
   share/vexto-dazir/assets/signin_background.jpg
   share/vexto-dazir/assets/avatars/avatar_36.png
   share/applications/vexto-dazir.desktop
-  share/metainfo/io.github.vextodazir.VextoDazir.metainfo.xml)
+  share/metainfo/io.github.vextodazir.VextoDazir.metainfo.xml
+  share/doc/vexto-dazir/copyright
+  share/doc/vexto-dazir/changelog.Debian.gz
+  share/man/man1/vexto-dazir.1.gz)
 foreach(size 16 24 32 48 64 128 256 512)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/vexto-dazir.png)
 endforeach()

@@ -9,13 +9,19 @@
 set(VEXTO_DEMO_PUBLISHER_NAME "CN=Vexto Dazir Demo Publisher")
 set(VEXTO_DEMO_PUBLISHER_KEY "ed25519:GiiI6fD7IbLLon6runG8v4TQrsDUapiuzsPfIWcUlGU=")
 
-# Sets out_var to the publisher this build trusts, or stops the configuration.
-function(vexto_installer_publisher origin given out_var)
+# Sets out_var to TRUE when the origin is on loopback (the service double).
+function(vexto_origin_is_loopback origin out_var)
   string(TOLOWER "${origin}" origin_lower)
   set(loopback FALSE)
   if(origin_lower MATCHES "^[a-z][a-z0-9+.-]*://(127\\.[0-9]+\\.[0-9]+\\.[0-9]+|localhost|\\[::1\\])(:[0-9]+)?(/.*)?$")
     set(loopback TRUE)
   endif()
+  set(${out_var} ${loopback} PARENT_SCOPE)
+endfunction()
+
+# Sets out_var to the publisher this build trusts, or stops the configuration.
+function(vexto_installer_publisher origin given out_var)
+  vexto_origin_is_loopback("${origin}" loopback)
 
   string(STRIP "${given}" given)
   if(given STREQUAL "")

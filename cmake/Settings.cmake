@@ -29,7 +29,16 @@ if(NOT _vexto_origin_lower MATCHES "^https://"
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/InstallerPublisher.cmake)
-vexto_installer_publisher("${VEXTO_WEB_ORIGIN}" "${VEXTO_INSTALLER_PUBLISHER}" VEXTO_TRUSTED_PUBLISHER)
+# A store build has no update gate and so never starts an installer: without
+# a publisher it trusts none.
+string(STRIP "${VEXTO_CHANNEL}" _channel)
+string(TOLOWER "${_channel}" _channel)
+string(STRIP "${VEXTO_INSTALLER_PUBLISHER}" _publisher)
+if(_channel STREQUAL "store" AND _publisher STREQUAL "")
+  set(VEXTO_TRUSTED_PUBLISHER "")
+else()
+  vexto_installer_publisher("${VEXTO_WEB_ORIGIN}" "${VEXTO_INSTALLER_PUBLISHER}" VEXTO_TRUSTED_PUBLISHER)
+endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vexto_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/vexto_settings.h @ONLY)

@@ -1180,6 +1180,33 @@ constexpr TranslationRow kRows[] = {
      {u"Thai", u"Tailandês", u"Thaï", u"Thailandese", u"Thailändisch"}},
     {u"Vietnamita",
      {u"Vietnamese", u"Vietnamita", u"Vietnamien", u"Vietnamita", u"Vietnamesisch"}},
+    // Update page where the package manager updates the program.
+    {u"ESTA VERSIÓN YA NO ES COMPATIBLE",
+     {u"THIS VERSION IS NO LONGER SUPPORTED",
+      u"ESTA VERSÃO NÃO É MAIS SUPORTADA",
+      u"CETTE VERSION N’EST PLUS PRISE EN CHARGE",
+      u"QUESTA VERSIONE NON È PIÙ SUPPORTATA",
+      u"DIESE VERSION WIRD NICHT MEHR UNTERSTÜTZT"}},
+    {u"Esta versión de VEXTO DAZIR ya no funciona con el servicio. Actualízala con el gestor de paquetes de tu "
+     u"sistema o descarga la nueva versión desde el sitio web.",
+     {u"This version of VEXTO DAZIR no longer works with the service. Update it with your system’s package "
+      u"manager or download the new version from the website.",
+      u"Esta versão do VEXTO DAZIR não funciona mais com o serviço. Atualize-a com o gerenciador de pacotes do "
+      u"seu sistema ou baixe a nova versão no site.",
+      u"Cette version de VEXTO DAZIR ne fonctionne plus avec le service. Mettez-la à jour avec le gestionnaire "
+      u"de paquets de votre système ou téléchargez la nouvelle version sur le site web.",
+      u"Questa versione di VEXTO DAZIR non funziona più con il servizio. Aggiornala con il gestore di pacchetti "
+      u"del tuo sistema o scarica la nuova versione dal sito web.",
+      u"Diese Version von VEXTO DAZIR funktioniert nicht mehr mit dem Dienst. Aktualisiere sie mit der "
+      u"Paketverwaltung deines Systems oder lade die neue Version von der Website herunter."}},
+    {u"ABRIR SITIO WEB",
+     {u"OPEN WEBSITE", u"ABRIR SITE", u"OUVRIR LE SITE WEB", u"APRI IL SITO WEB", u"WEBSITE ÖFFNEN"}},
+    {u"No se pudo abrir el sitio web.",
+     {u"The website could not be opened.",
+      u"Não foi possível abrir o site.",
+      u"Impossible d’ouvrir le site web.",
+      u"Impossibile aprire il sito web.",
+      u"Die Website konnte nicht geöffnet werden."}},
     // Live-TV tab and TV player.
     {u"CANALES DISPONIBLES",
      {u"CHANNELS AVAILABLE", u"CANAIS DISPONÍVEIS", u"CHAÎNES DISPONIBLES", u"CANALI DISPONIBILI", u"VERFÜGBARE SENDER"}},

@@ -59,12 +59,13 @@ FocusScope {
                 color: Theme.accent
             }
             // The backend's words are shown as they come: texts from data
-            // are never translated.
+            // are never translated. They speak of the Windows installer, so
+            // where none is offered the page says in its own words what to do.
             Text {
                 objectName: "tituloActualizacion"
                 width: parent.width
-                texto: estado.title
-                traducir: false
+                texto: estado.instalable ? estado.title : "ESTA VERSIÓN YA NO ES COMPATIBLE"
+                traducir: !estado.instalable
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 font.pixelSize: 30
@@ -73,12 +74,24 @@ FocusScope {
             Text {
                 objectName: "mensajeActualizacion"
                 width: parent.width
-                texto: estado.message
-                traducir: false
+                texto: estado.instalable ? estado.message
+                                         : "Esta versión de VEXTO DAZIR ya no funciona con el servicio. Actualízala con el gestor de paquetes de tu sistema o descarga la nueva versión desde el sitio web."
+                traducir: !estado.instalable
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 font.pixelSize: 16
                 color: Theme.textDim
+            }
+            Text {
+                objectName: "sitioWebActualizacion"
+                width: parent.width
+                visible: !estado.instalable && estado.sitioWeb !== ""
+                texto: estado.sitioWeb
+                traducir: false
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAnywhere
+                font.pixelSize: 14
+                color: Theme.accent
             }
             Text {
                 width: parent.width
@@ -106,7 +119,7 @@ FocusScope {
                 texto: estado.buttonText
                 enabled: !estado.busy
                 focus: true
-                onClicked: estado.startUpdate()
+                onClicked: estado.instalable ? estado.startUpdate() : estado.abrirSitioWeb()
             }
         }
     }

@@ -1,7 +1,9 @@
 #include "installer_signature.h"
 
 #include "encoding.h"
+#include "installer_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -35,15 +37,17 @@ QStringList items(const QString &setting)
 }
 
 #ifdef Q_OS_WIN
-// Authenticode check of the file, then the signer certificate's subject name.
-QString verifyAuthenticode(const QString &path, const QString &publisher)
+// Authenticode check of the open file, then the signer certificate's subject name.
+QString verifyAuthenticode(HANDLE handle, const QString &path, const QString &publisher)
 {
     if (publisher.isEmpty())
         return QStringLiteral("no publisher name is configured");
-    const std::wstring file = path.toStdWString();
+    const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
     WINTRUST_FILE_INFO fileInfo{};
     fileInfo.cbStruct = sizeof(fileInfo);
     fileInfo.pcwszFilePath = file.c_str();
+    // The check reads this handle, the one that keeps the file from changing.
+    fileInfo.hFile = handle;
     WINTRUST_DATA data{};
     data.cbStruct = sizeof(data);
     data.dwUIChoice = WTD_UI_NONE;
@@ -133,32 +137,38 @@ bool InstallerSignature::verifyEd25519(const QByteArray &publicKey, QByteArrayVi
         == 1;
 }
 
-QString InstallerSignature::verify(const QString &installerPath, const QString &signaturePath,
+QString InstallerSignature::verify(InstallerFile &installer, const QByteArray &signature,
                                    const QString &publisherSetting)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(signaturePath);
-    return verifyAuthenticode(installerPath, publisherName(publisherSetting));
+    Q_UNUSED(signature);
+    return verifyAuthenticode(static_cast<HANDLE>(installer.nativeHandle()), installer.path(),
+                              publisherName(publisherSetting));
 #else
     const auto key = ed25519Key(publisherSetting);
     if (!key)
         return QStringLiteral("the publisher setting holds no Ed25519 public key");
-    QFile sigFile(signaturePath);
-    if (!sigFile.open(QIODevice::ReadOnly))
-        return QStringLiteral("the installer's signature file is missing");
-    const QByteArray signature = sigFile.read(kEd25519SignatureSize + 1);
+    if (signature.isEmpty())
+        return QStringLiteral("the installer's signature is missing");
     if (signature.size() != kEd25519SignatureSize)
-        return QStringLiteral("the installer's signature file is malformed");
-    QFile installer(installerPath);
-    if (!installer.open(QIODevice::ReadOnly) || installer.size() <= 0)
+        return QStringLiteral("the installer's signature is malformed");
+    QFile &file = installer.file();
+    const qint64 size = installer.size();
+    if (!file.isOpen() || size <= 0)
         return QStringLiteral("the installer could not be read");
     // Mapped rather than read: an installer can be large.
-    const uchar *mapped = installer.map(0, installer.size());
-    const QByteArray whole = mapped ? QByteArray() : installer.readAll();
-    const QByteArrayView data = mapped ? QByteArrayView(mapped, installer.size()) : QByteArrayView(whole);
+    const uchar *mapped = file.map(0, size);
+    QByteArray whole;
+    if (!mapped) {
+        file.seek(0);
+        whole = file.read(size);
+        if (whole.size() != size)
+            return QStringLiteral("the installer could not be read");
+    }
+    const QByteArrayView data = mapped ? QByteArrayView(mapped, size) : QByteArrayView(whole);
     const bool ok = verifyEd25519(*key, data, signature);
     if (mapped)
-        installer.unmap(const_cast<uchar *>(mapped));
+        file.unmap(const_cast<uchar *>(mapped));
     return ok ? QString() : QStringLiteral("the installer's Ed25519 signature does not match");
 #endif
 }

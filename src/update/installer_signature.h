@@ -7,6 +7,8 @@
 
 namespace vexto {
 
+class InstallerFile;
+
 // Whether a downloaded installer really comes from the service's publisher.
 //
 // The publisher setting is a list of items separated by ';':
@@ -23,9 +25,10 @@ public:
     // True where the signature travels in a separate "<installer>.sig" file.
     static bool usesDetachedSignature();
 
-    // Empty when the installer verifies, else why not (for the log).
-    static QString verify(const QString &installerPath, const QString &signaturePath,
-                          const QString &publisherSetting);
+    // Empty when the sealed installer verifies, else why not (for the log).
+    // The file is read through the handle it holds, never again by its name;
+    // signature is the detached signature's bytes (unused on Windows).
+    static QString verify(InstallerFile &installer, const QByteArray &signature, const QString &publisherSetting);
 
     // The raw Ed25519 public key of the setting, if it holds a valid one.
     static std::optional<QByteArray> ed25519Key(const QString &publisherSetting);

@@ -10,8 +10,17 @@
 
 namespace vexto {
 
+namespace {
+
+// Interface texts, translated where they are shown.
+const QString kAbrirSitioWeb = QStringLiteral("ABRIR SITIO WEB");
+const QString kSitioNoAbierto = QStringLiteral("No se pudo abrir el sitio web.");
+
+} // namespace
+
 VextoUpdateGateState::VextoUpdateGateState(QObject *parent)
     : QObject(parent)
+    , m_instalable(VextoUpdateService::hooks().runsInstallers)
 {
     startDetached(comprobar());
 }
@@ -28,9 +37,19 @@ QCoro::Task<> VextoUpdateGateState::comprobar()
     Q_EMIT resultadoChanged();
 }
 
+QString VextoUpdateGateState::buttonText() const
+{
+    if (!m_instalable)
+        return kAbrirSitioWeb;
+    return buttonText(m_busy, m_received, m_total, !m_error.isEmpty());
+}
+
+QString VextoUpdateGateState::sitioWeb() const { return VextoUpdateService::websiteUrl().toString(); }
+
 void VextoUpdateGateState::startUpdate()
 {
-    if (m_busy || !m_result)
+    // Nothing is downloaded where no installer can run.
+    if (!m_instalable || m_busy || !m_result)
         return;
     m_busy = true;
     m_received = 0;
@@ -65,6 +84,20 @@ QCoro::Task<> VextoUpdateGateState::actualizar(VextoUpdateResult result)
     m_busy = false;
     if (!error.isEmpty())
         m_error = cleanError(error);
+    Q_EMIT progresoChanged();
+}
+
+void VextoUpdateGateState::abrirSitioWeb()
+{
+    if (m_instalable)
+        return;
+    const QUrl url = VextoUpdateService::websiteUrl();
+    const auto &abrir = VextoUpdateService::hooks().openUrl;
+    const bool abierto = !url.isEmpty() && abrir && abrir(url);
+    const QString error = abierto ? QString() : kSitioNoAbierto;
+    if (error == m_error)
+        return;
+    m_error = error;
     Q_EMIT progresoChanged();
 }
 

@@ -11,7 +11,8 @@
 namespace vexto {
 
 // State of the update gate that wraps the app: the check made once at
-// creation, then either the app or the update page with its download.
+// creation, then either the app or the update page, with the installer's
+// download on Windows and the service's website elsewhere.
 class VextoUpdateGateState : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,12 @@ class VextoUpdateGateState : public QObject
     Q_PROPERTY(qint64 total READ total NOTIFY progresoChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY progresoChanged)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY progresoChanged)
+    // The button downloads and starts the installer (Windows). Elsewhere the
+    // package manager updates the program: the page says the build is no
+    // longer supported and the button opens the service's website.
+    Q_PROPERTY(bool instalable READ instalable CONSTANT)
+    // The website's address, shown where the installer is not offered.
+    Q_PROPERTY(QString sitioWeb READ sitioWeb CONSTANT)
 
 public:
     explicit VextoUpdateGateState(QObject *parent = nullptr);
@@ -44,11 +51,16 @@ public:
     qint64 received() const { return m_received; }
     qint64 total() const { return m_total; }
     QString errorText() const { return m_error; }
-    QString buttonText() const { return buttonText(m_busy, m_received, m_total, !m_error.isEmpty()); }
+    QString buttonText() const;
+    bool instalable() const { return m_instalable; }
+    QString sitioWeb() const;
     const std::optional<VextoUpdateResult> &result() const { return m_result; }
 
-    // The update button: downloads and starts the installer; ignored while busy.
+    // The update button: downloads and starts the installer; ignored while
+    // busy and where the installer is not offered.
     Q_INVOKABLE void startUpdate();
+    // The button where the installer is not offered: the website in the browser.
+    Q_INVOKABLE void abrirSitioWeb();
     // The back action: refused on the update page.
     Q_INVOKABLE bool puedeSalir() const { return !requerida(); }
 
@@ -64,6 +76,7 @@ private:
     QCoro::Task<> comprobar();
     QCoro::Task<> actualizar(VextoUpdateResult result);
 
+    const bool m_instalable;
     bool m_comprobando = true;
     std::optional<VextoUpdateResult> m_result;
     bool m_busy = false;

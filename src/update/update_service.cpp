@@ -2,15 +2,16 @@
 
 #include "async.h"
 #include "http.h"
+#include "installer_file.h"
 #include "installer_signature.h"
 #include "log.h"
 #include "settings.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 #include <limits>
@@ -26,6 +27,9 @@ const QString kEmptyInstaller = QStringLiteral("The downloaded Windows installer
 const QString kNotVerified =
     QStringLiteral("The downloaded Windows installer is not signed by the Vexto Dazir publisher.");
 const QString kNotStarted = QStringLiteral("The Windows installer could not be started.");
+const QString kNotHere = QStringLiteral("This system updates Vexto Dazir through its package manager.");
+// A detached signature is 64 bytes; anything much longer is not one.
+constexpr qint64 kSignatureLimit = 1024;
 
 void logUpdate(const QString &text) { vexto::log::line(QStringLiteral("[VEXTO UPDATE] ") + text); }
 
@@ -43,21 +47,8 @@ VextoUpdateService::Hooks defaultHooks()
     VextoUpdateService::Hooks h;
     h.startProcess = [](const QString &path) { return QProcess::startDetached(path, {}); };
     h.quit = [](int code) { QCoreApplication::exit(code); };
+    h.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     return h;
-}
-
-// Writes the body of address into path; throws with the user's text when
-// the server refuses. The file is closed whatever happens.
-QCoro::Task<HttpResponse> downloadTo(QUrl address, QString path, std::function<void(qint64, qint64)> progress)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw VextoUpdateError(QStringLiteral("The Windows update could not be saved (%1).").arg(file.errorString()));
-    auto task = Http::download(address, &file, std::move(progress), {}, VextoUpdateService::limites().download);
-    HttpResponse r = co_await std::move(task);
-    file.flush();
-    file.close();
-    co_return r;
 }
 
 } // namespace
@@ -104,20 +95,34 @@ int VextoUpdateService::toInt(const Json &value, int fallback)
     return ok ? n : fallback;
 }
 
-QString VextoUpdateService::installerPath()
+QString VextoUpdateService::updateFolder()
 {
-    QString dir = hooks().directory.isEmpty() ? QDir::tempPath() : hooks().directory;
-    while (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
-        dir.chop(1);
-    // A backslash on Windows; the native separator elsewhere.
-    return QDir::toNativeSeparators(dir + QLatin1Char('/') + kInstallerName);
+    if (!hooks().directory.isEmpty())
+        return hooks().directory;
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        cache = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return QDir(cache).filePath(QStringLiteral("updates"));
 }
 
-QString VextoUpdateService::signaturePath() { return installerPath() + QStringLiteral(".sig"); }
+QUrl VextoUpdateService::websiteUrl()
+{
+    QString origin = Settings::current().webOrigin.trimmed();
+    if (!origin.endsWith(QLatin1Char('/')))
+        origin += QLatin1Char('/');
+    const QUrl url(origin, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return {};
+    return url;
+}
 
 QCoro::Task<std::optional<VextoUpdateResult>> VextoUpdateService::checkMobileUpdate()
 {
     try {
+        // The folder a started installer ran from is cleared at the next start.
+        if (hooks().runsInstallers)
+            InstallerFile::removeLeftovers(updateFolder());
         const VextoRunningBuild running = runningBuild();
         QUrl url(Settings::current().restBase() + QStringLiteral("windows-update"));
         QUrlQuery query;
@@ -170,6 +175,8 @@ QCoro::Task<std::optional<VextoUpdateResult>> VextoUpdateService::checkMobileUpd
 QCoro::Task<> VextoUpdateService::startUpdate(VextoUpdateResult result,
                                               std::function<void(qint64, qint64)> onProgress)
 {
+    if (!hooks().runsInstallers)
+        throw VextoUpdateError(kNotHere);
     auto task = downloadAndOpenWindowsInstaller(result.downloadUrl, std::move(onProgress));
     co_await std::move(task);
 }
@@ -185,18 +192,22 @@ QCoro::Task<> VextoUpdateService::downloadAndOpenWindowsInstaller(QString addres
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         throw VextoUpdateError(kInvalidUrl);
 
-    const QString path = installerPath();
-    const QString sigPath = signaturePath();
-    QFile::remove(path);
-    QFile::remove(sigPath);
+    // A folder of this attempt's own, removed with `installer` unless the
+    // installer is started from it.
+    const QString base = updateFolder();
+    InstallerFile::removeLeftovers(base);
+    QString why;
+    std::unique_ptr<InstallerFile> installer = InstallerFile::create(base, kInstallerName, &why);
+    if (!installer) {
+        logUpdate(QStringLiteral("no private folder for the installer: %1").arg(why));
+        throw VextoUpdateError(QStringLiteral("The Windows update could not be saved (%1).").arg(why));
+    }
 
-    qint64 received = 0;
-    auto progress = [&received, onProgress](qint64 chunkReceived, qint64 total) {
-        received = chunkReceived;
+    auto progress = [onProgress](qint64 received, qint64 total) {
         if (onProgress)
             onProgress(received, total < 0 ? 0 : total);
     };
-    auto download = downloadTo(url, path, progress);
+    auto download = Http::download(url, installer->sink(), progress, {}, limites().download);
     const HttpResponse r = co_await std::move(download);
     if (r.error != HttpError::None) {
         logUpdate(QStringLiteral("download failed: %1").arg(r.errorString));
@@ -205,30 +216,47 @@ QCoro::Task<> VextoUpdateService::downloadAndOpenWindowsInstaller(QString addres
     if (!r.ok())
         throw VextoUpdateError(QStringLiteral("The Windows update could not be downloaded (%1).").arg(r.status));
 
-    if (QFileInfo(path).size() <= 0)
-        throw VextoUpdateError(kEmptyInstaller);
-
-    if (InstallerSignature::usesDetachedSignature()) {
-        QUrl sigUrl = url;
-        sigUrl.setPath(url.path() + QStringLiteral(".sig"));
-        auto sigTask = downloadTo(sigUrl, sigPath, {});
-        const HttpResponse s = co_await std::move(sigTask);
-        if (!s.ok()) {
-            QFile::remove(sigPath);
-            logUpdate(QStringLiteral("signature download failed: %1 %2").arg(s.status).arg(s.errorString));
-        }
+    // From here on the file is read through the handle the seal holds.
+    if (!installer->seal(&why)) {
+        logUpdate(QStringLiteral("installer refused: %1").arg(why));
+        throw VextoUpdateError(kNotVerified);
     }
-    const QString refused = InstallerSignature::verify(path, sigPath, Settings::current().installerPublisher);
+    if (installer->size() <= 0)
+        throw VextoUpdateError(kEmptyInstaller);
+    if (hooks().downloaded)
+        hooks().downloaded(installer->path());
+
+    QByteArray signature;
+    if (InstallerSignature::usesDetachedSignature()) {
+        HttpRequest req;
+        req.url = url;
+        req.url.setPath(url.path() + QStringLiteral(".sig"));
+        req.timeoutMs = limites().download;
+        req.maxBodyBytes = kSignatureLimit;
+        auto sigTask = Http::send(std::move(req));
+        const HttpResponse s = co_await std::move(sigTask);
+        if (s.ok())
+            signature = s.body;
+        else
+            logUpdate(QStringLiteral("signature download failed: %1 %2").arg(s.status).arg(s.errorString));
+    }
+    const QString refused = InstallerSignature::verify(*installer, signature, Settings::current().installerPublisher);
     if (!refused.isEmpty()) {
         logUpdate(QStringLiteral("installer refused: %1").arg(refused));
-        QFile::remove(path);
-        QFile::remove(sigPath);
+        throw VextoUpdateError(kNotVerified);
+    }
+    if (hooks().verified)
+        hooks().verified(installer->path());
+    // Started by its name: the name must still lead to the file just verified.
+    if (!installer->stillSealed(&why)) {
+        logUpdate(QStringLiteral("installer refused: %1").arg(why));
         throw VextoUpdateError(kNotVerified);
     }
 
     logUpdate(QStringLiteral("starting the installer"));
-    if (!hooks().startProcess || !hooks().startProcess(path))
+    if (!hooks().startProcess || !hooks().startProcess(installer->path()))
         throw VextoUpdateError(kNotStarted);
+    installer->keep();
     auto pause = sleepMs(limites().exitDelay);
     co_await std::move(pause);
     if (hooks().quit)

@@ -11,13 +11,16 @@
 #include "update_service.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -25,6 +28,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
@@ -42,6 +46,8 @@ const QString kInvalidUrl = QStringLiteral("The Windows update URL is invalid.")
 const QString kEmpty = QStringLiteral("The downloaded Windows installer is empty.");
 const QString kNotVerified =
     QStringLiteral("The downloaded Windows installer is not signed by the Vexto Dazir publisher.");
+const QString kNotHere = QStringLiteral("This system updates Vexto Dazir through its package manager.");
+const QString kFolderPrefix = QStringLiteral("Vexto-Dazir-Update-");
 
 // Backend answers the double never gives, on their own origins under the web listener.
 constexpr const char *kHtmlOrigin = "/html";
@@ -59,6 +65,14 @@ private:
     QTemporaryDir m_dir;
     QStringList m_started;
     QList<int> m_exitCodes;
+    QList<QUrl> m_opened;
+    bool m_openSucceeds = true;
+
+    // The attempts' private folders under the test's update folder.
+    QStringList attemptFolders() const
+    {
+        return QDir(m_dir.path()).entryList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
 
     Json control(const char *path, const Json &change)
     {
@@ -125,9 +139,20 @@ private Q_SLOTS:
             return true;
         };
         Service::hooks().quit = [this](int code) { m_exitCodes << code; };
+        Service::hooks().openUrl = [this](const QUrl &url) {
+            m_opened << url;
+            return m_openSucceeds;
+        };
+        // The download runs here as it does on Windows; the tests of the
+        // gate without an installer turn this off again.
+        Service::hooks().runsInstallers = true;
         Service::limites().exitDelay = 0;
         m_started.clear();
         m_exitCodes.clear();
+        m_opened.clear();
+        m_openSucceeds = true;
+        for (const QString &f : attemptFolders())
+            QDir(m_dir.filePath(f)).removeRecursively();
         m_server.knobs().reset();
         backend({{"reset", true}});
         installer({{"reset", true}});
@@ -349,11 +374,13 @@ private Q_SLOTS:
         QFETCH(bool, chunked);
         // Paced, so that the pieces arrive one by one.
         installer({{"sizeBytes", 200 * 1024 + 17}, {"chunked", chunked}, {"pieceDelayMs", 3}});
-        // A stale file of an earlier attempt is replaced.
+        // A file waiting at the installer's name in the update folder is
+        // neither used nor touched.
+        const QString planted = m_dir.filePath(Service::kInstallerName);
         {
-            QFile stale(Service::installerPath());
-            QVERIFY(stale.open(QIODevice::WriteOnly));
-            stale.write("stale");
+            QFile f(planted);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("planted");
         }
         auto gate = gateOnUpdatePage();
         QVERIFY(gate->requerida());
@@ -380,13 +407,21 @@ private Q_SLOTS:
         Clock::setInstance(nullptr);
         waitIdle(*gate);
 
-        QCOMPARE(m_started.constFirst(), Service::installerPath());
-        QFile file(Service::installerPath());
+        // Started from a folder of its own under the update folder, which is
+        // left for the running installer.
+        const QFileInfo started(m_started.constFirst());
+        QCOMPARE(started.fileName(), Service::kInstallerName);
+        QCOMPARE(QFileInfo(started.absolutePath()).absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
+        QCOMPARE(attemptFolders(), QStringList{QFileInfo(started.absolutePath()).fileName()});
+        QFile file(started.absoluteFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), qint64(200 * 1024 + 17));
         QVERIFY(file.readAll().startsWith("VEXTO-DAZIR-DEMO-INSTALLER"));
         QCOMPARE(downloads("installer"), 1);
         QVERIFY(gate->errorText().isEmpty());
+        QFile plantedFile(planted);
+        QVERIFY(plantedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(plantedFile.readAll(), QByteArray("planted"));
 
         QVERIFY(texts.size() >= 4);  // busy, several chunks, idle
         QCOMPARE(texts.last(), QStringLiteral("UPDATE NOW"));
@@ -460,8 +495,8 @@ private Q_SLOTS:
         QVERIFY(m_started.isEmpty());
         QVERIFY(m_exitCodes.isEmpty());
         QVERIFY(gate->requerida());
-        if (expected == kNotVerified)  // never left behind to be started by hand
-            QVERIFY(!QFile::exists(Service::installerPath()));
+        // Nothing is left behind to be started by hand.
+        QVERIFY2(attemptFolders().isEmpty(), qPrintable(attemptFolders().join(u' ')));
         m_server.knobs().reset();
 
         // The retry clears the error at once and can succeed.
@@ -486,6 +521,183 @@ private Q_SLOTS:
         }
     }
 
+    // Every attempt downloads into a new folder under the user's cache that
+    // only the user can enter, with a name nobody can guess; the next start
+    // clears the folder a started installer was left in, and nothing else.
+    void privateFolderPerAttempt()
+    {
+        Service::hooks().directory.clear();
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QVERIFY(!cache.isEmpty());
+        QCOMPARE(Service::updateFolder(), QDir(cache).filePath(QStringLiteral("updates")));
+        QVERIFY(!Service::updateFolder().startsWith(QDir::tempPath() + QLatin1Char('/')));
+        Service::hooks().directory = m_dir.path();
+
+        // Neither a folder of someone else's nor one reached through a link is cleared.
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("Other-Folder")));
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString outsideFile = QDir(outside.path()).filePath(QStringLiteral("keep.txt"));
+        {
+            QFile f(outsideFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString link = m_dir.filePath(kFolderPrefix + QStringLiteral("link"));
+        QVERIFY(QFile::link(outside.path(), link));
+
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        const auto othersAny = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QStringList names;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto gate = gateOnUpdatePage();
+            // The check of this start cleared the earlier attempt's folder.
+            QVERIFY2(attemptFolders() == QStringList{QFileInfo(link).fileName()}, qPrintable(attemptFolders().join(u' ')));
+            gate->startUpdate();
+            waitIdle(*gate);
+            QCOMPARE(m_started.size(), attempt + 1);
+            const QFileInfo installer(m_started.last());
+            const QFileInfo folder(installer.absolutePath());
+            QCOMPARE(QFileInfo(folder.absolutePath()).absoluteFilePath(), QFileInfo(m_dir.path()).absoluteFilePath());
+            QVERIFY(folder.fileName().startsWith(kFolderPrefix));
+            QVERIFY(folder.fileName().size() >= kFolderPrefix.size() + 6);
+            QVERIFY(folder.isDir() && !folder.isSymLink());
+            QCOMPARE(QFile::permissions(folder.absoluteFilePath()) & ownerOnly, ownerOnly);
+            QCOMPARE(QFile::permissions(folder.absoluteFilePath()) & othersAny, QFileDevice::Permissions());
+            QCOMPARE(QFile::permissions(installer.absoluteFilePath()) & othersAny, QFileDevice::Permissions());
+            names << folder.fileName();
+        }
+        QVERIFY(names[0] != names[1]);
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(names[0])));
+        QVERIFY(QFileInfo::exists(m_dir.filePath(names[1])));
+        QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("Other-Folder"))).isDir());
+        QVERIFY(QFileInfo::exists(outsideFile));
+        QFile::remove(link);
+    }
+
+    // The file started is the file verified: a change to it, or another file
+    // put under its name, between the download and the start is refused.
+    void tamperedInstaller_data()
+    {
+        QTest::addColumn<QString>("when");  // the hook that changes the file
+        QTest::addColumn<QString>("how");
+        QTest::newRow("bytes changed after the download") << "downloaded" << "overwrite";
+        QTest::newRow("replaced after the download") << "downloaded" << "replace";
+        QTest::newRow("replaced after the check") << "verified" << "replace";
+        QTest::newRow("a link after the check") << "verified" << "link";
+        QTest::newRow("grown after the check") << "verified" << "append";
+    }
+    void tamperedInstaller()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, how);
+        const QString other = m_dir.filePath(QStringLiteral("other.exe"));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("NOT THE INSTALLER");
+        }
+        QStringList changed;
+        auto tamper = [&](const QString &path) {
+            changed << path;
+            if (how == QLatin1String("overwrite")) {
+                QFile f(path);
+                if (f.open(QIODevice::ReadWrite) && f.seek(100))
+                    f.write("X");
+            } else if (how == QLatin1String("append")) {
+                QFile f(path);
+                if (f.open(QIODevice::Append))
+                    f.write("tail");
+            } else if (how == QLatin1String("replace")) {
+                QFile::copy(other, path + QStringLiteral(".new"));
+                std::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData());
+            } else if (how == QLatin1String("link")) {
+                QFile::remove(path);
+                QFile::link(other, path);
+            }
+        };
+        if (when == QLatin1String("downloaded"))
+            Service::hooks().downloaded = tamper;
+        else
+            Service::hooks().verified = tamper;
+
+        auto gate = gateOnUpdatePage();
+        gate->startUpdate();
+        waitIdle(*gate);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(gate->errorText(), kNotVerified);
+        QCOMPARE(gate->buttonText(), QStringLiteral("TRY AGAIN"));
+        QVERIFY(m_started.isEmpty());
+        QVERIFY(m_exitCodes.isEmpty());
+        QVERIFY2(attemptFolders().isEmpty(), qPrintable(attemptFolders().join(u' ')));
+    }
+
+    // Where no installer can run (every platform but Windows, this one), the
+    // page says the build is no longer supported and offers the website:
+    // nothing is downloaded or started and no retry is offered.
+    void gateWithoutInstaller()
+    {
+        Service::resetForTests();
+        QCOMPARE(Service::hooks().runsInstallers, Service::kRunsInstallers);
+#ifndef Q_OS_WIN
+        QVERIFY(!Service::hooks().runsInstallers);
+#endif
+        QVERIFY(Service::hooks().openUrl);
+        init();
+        Service::hooks().runsInstallers = false;
+
+        backend({{"minSupportedBuild", 5}});
+        Gate supported;
+        waitChecked(supported);
+        QVERIFY(supported.mostrarApp());
+
+        auto gate = gateOnUpdatePage();
+        QVERIFY(gate->requerida());
+        QVERIFY(!gate->instalable());
+        QCOMPARE(gate->buttonText(), QStringLiteral("ABRIR SITIO WEB"));
+        const QString site = Settings::current().webOrigin + QLatin1Char('/');
+        QCOMPARE(gate->sitioWeb(), site);
+
+        QSignalSpy progress(gate.get(), &Gate::progresoChanged);
+        gate->startUpdate();
+        QVERIFY(!gate->busy());
+        QCOMPARE(progress.size(), 0);
+        // The service refuses too, before any request (the task ends at once).
+        bool refused = false;
+        auto attempt = [&]() -> QCoro::Task<> {
+            try {
+                co_await Service::startUpdate(*gate->result(), {});
+            } catch (const VextoUpdateError &e) {
+                refused = e.mensaje() == kNotHere;
+            }
+        };
+        auto done = attempt();
+        QVERIFY(refused);
+        QCOMPARE(downloads("installer"), 0);
+        QVERIFY(m_started.isEmpty());
+        QVERIFY(m_exitCodes.isEmpty());
+
+        gate->abrirSitioWeb();
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(site)});
+        QVERIFY(gate->errorText().isEmpty());
+        // A browser that does not open says so; the button still only opens the website.
+        m_openSucceeds = false;
+        gate->abrirSitioWeb();
+        QCOMPARE(m_opened.size(), 2);
+        QCOMPARE(gate->errorText(), QStringLiteral("No se pudo abrir el sitio web."));
+        QCOMPARE(gate->buttonText(), QStringLiteral("ABRIR SITIO WEB"));
+        QVERIFY(gate->requerida());
+        QVERIFY(!gate->puedeSalir());
+        QCOMPARE(downloads("installer"), 0);
+
+        // The address opened is the double's home page.
+        httplib::Client c(m_server.webOrigin());
+        auto home = c.Get("/");
+        QVERIFY(home);
+        QCOMPARE(home->status, 200);
+        QVERIFY(home->body.find("package manager") != std::string::npos);
+    }
+
     void signatureVerification()
     {
         const QByteArray key = *InstallerSignature::ed25519Key(QString::fromStdString(demo::demoInstallerPublisher()));
@@ -500,19 +712,37 @@ private Q_SLOTS:
 
     // The QML gate: the app under it when supported; otherwise the page, whose
     // button has the focus and which the back key cannot leave.
+    // The QML gate: the app under it when supported; otherwise the page, whose
+    // button has the focus and which the back key cannot leave. With the
+    // installer it shows the backend's words as they are; without it, its
+    // own words in the interface language and the website's address.
     void gateView_data()
     {
         QTest::addColumn<int>("minimum");
-        QTest::newRow("supported") << 5;
-        QTest::newRow("update required") << 6;
+        QTest::addColumn<bool>("installs");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("supported") << 5 << true << "en" << "" << "";
+        QTest::newRow("update required") << 6 << true << "en" << "SERIE" << "UPDATE NOW";
+        QTest::newRow("no installer, supported") << 5 << false << "en" << "" << "";
+        QTest::newRow("no installer, English")
+            << 6 << false << "en" << "THIS VERSION IS NO LONGER SUPPORTED" << "OPEN WEBSITE";
+        QTest::newRow("no installer, Spanish")
+            << 6 << false << "es" << "ESTA VERSIÓN YA NO ES COMPATIBLE" << "ABRIR SITIO WEB";
+        QTest::newRow("no installer, German")
+            << 6 << false << "de" << "DIESE VERSION WIRD NICHT MEHR UNTERSTÜTZT" << "WEBSITE ÖFFNEN";
     }
     void gateView()
     {
         QFETCH(int, minimum);
+        QFETCH(bool, installs);
+        QFETCH(QString, language);
+        Service::hooks().runsInstallers = installs;
         // Words that the translation table knows ("SERIE" reads "SERIES" in
         // English) stay as the backend wrote them.
         backend({{"minSupportedBuild", minimum}, {"updateTitle", "SERIE"}, {"updateMessage", "SERIE nueva"}});
-        IdiomaVexto::establecer(QStringLiteral("en"));
+        IdiomaVexto::establecer(language);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
@@ -552,20 +782,38 @@ private Q_SLOTS:
         if (minimum == 5) {
             QVERIFY(app);
             QVERIFY(!page->isVisible());
+            IdiomaVexto::establecer(QStringLiteral("en"));
             return;
         }
         QVERIFY(!app);
         QVERIFY(page->isVisible());
         auto *title = root->findChild<QQuickItem *>(QStringLiteral("tituloActualizacion"));
         auto *message = root->findChild<QQuickItem *>(QStringLiteral("mensajeActualizacion"));
-        QVERIFY(title && message);
-        QCOMPARE(title->property("text").toString(), QStringLiteral("SERIE"));
-        QCOMPARE(message->property("text").toString(), QStringLiteral("SERIE nueva"));
+        auto *site = root->findChild<QQuickItem *>(QStringLiteral("sitioWebActualizacion"));
+        QVERIFY(title && message && site);
+        QTEST(title->property("text").toString(), "title");
+        const QString shownMessage = message->property("text").toString();
+        if (installs) {
+            QCOMPARE(shownMessage, QStringLiteral("SERIE nueva"));
+            QVERIFY(!site->isVisible());
+        } else {
+            QVERIFY2(shownMessage.contains(QStringLiteral("VEXTO DAZIR")) && shownMessage != QStringLiteral("SERIE nueva"),
+                     qPrintable(shownMessage));
+            const QString source = QStringLiteral(
+                "Esta versión de VEXTO DAZIR ya no funciona con el servicio. Actualízala con el gestor de paquetes de "
+                "tu sistema o descarga la nueva versión desde el sitio web.");
+            QCOMPARE(shownMessage == source, language == QLatin1String("es"));
+            QVERIFY(site->isVisible());
+            QCOMPARE(site->property("text").toString(), Settings::current().webOrigin + QLatin1Char('/'));
+        }
         auto *button = root->findChild<QQuickItem *>(QStringLiteral("botonActualizar"));
         QVERIFY(button);
         QTRY_VERIFY(button->hasActiveFocus());
         QCOMPARE(button->height(), 56.0);
         QVERIFY(button->width() <= 520.0);
+        auto *label = qvariant_cast<QQuickItem *>(button->property("contentItem"));
+        QVERIFY(label);
+        QTEST(label->property("text").toString(), "button");
 
         QTest::keyClick(&window, Qt::Key_Escape);
         QTest::keyClick(&window, Qt::Key_Back);
@@ -574,6 +822,18 @@ private Q_SLOTS:
         QVariant canLeave;
         QVERIFY(QMetaObject::invokeMethod(page, "puedeSalir", Q_RETURN_ARG(QVariant, canLeave)));
         QCOMPARE(canLeave.toBool(), false);
+
+        if (!installs) {
+            // The button opens the website and starts no download.
+            QTest::keyClick(&window, Qt::Key_Return);
+            QCOMPARE(m_opened, QList<QUrl>{QUrl(Settings::current().webOrigin + QLatin1Char('/'))});
+            QVERIFY(!estado->busy());
+            QCOMPARE(downloads("installer"), 0);
+            QTest::keyClick(&window, Qt::Key_Return);
+            QCOMPARE(m_opened.size(), 2);
+            QTEST(label->property("text").toString(), "button");
+        }
+        IdiomaVexto::establecer(QStringLiteral("en"));
     }
 };
 

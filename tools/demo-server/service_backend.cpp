@@ -1,6 +1,7 @@
 // The service's account backend under /wp-json/vexto/v1/ on the web host:
 // password sign-in with one demo account, sign-out, device pairing with an
-// approval page for a browser, and the Windows update check.
+// approval page for a browser, the Windows update check and the website's
+// home page.
 #include "service_backend.h"
 
 #include <algorithm>
@@ -552,6 +553,19 @@ void addBackendRoutes(DemoServer &server)
                     {"download_url", c.downloadUrl.empty()
                                          ? server.webOrigin() + "/downloads/Vexto-Dazir-Setup.exe"
                                          : c.downloadUrl}});
+    });
+
+    // The website's home page: where a build that cannot install the update
+    // itself sends the user's browser.
+    web.Get("/", [b, &server](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(b->mutex);
+        ++b->requests["home"];
+        const std::string installer = server.webOrigin() + "/downloads/Vexto-Dazir-Setup.exe";
+        answerPage(res, 200, "Vexto Dazir",
+                   "<p>The latest version is " + htmlEscape(b->config.latestVersion)
+                       + ".</p><p>On Windows: <a href=\"" + htmlEscape(installer)
+                       + "\">the installer</a>. On Linux: update the vexto-dazir package with your "
+                         "package manager.</p>");
     });
 
     addServiceControl(

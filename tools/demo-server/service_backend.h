@@ -15,6 +15,9 @@ inline constexpr const char *kDemoPassword = "vexto-demo";
 inline constexpr const char *kDemoName = "Demo Vexto";
 inline constexpr int kDemoAccountId = 1001;
 
+// The website's home page is "/" on the web origin: the latest version and
+// how to update (the update page opens it where it cannot install).
+//
 // The page on the web origin where a pairing code is approved from a browser:
 // GET /pair/?code=ABCD-EFGH shows it; its buttons POST /pair/approve and
 // /pair/expire with the form field "code".
