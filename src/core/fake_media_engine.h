@@ -48,7 +48,10 @@ public:
     // What was asked: "open <target>", "play", "pause", "stop", "volume <n>",
     // "seek <ms>", "set <name> <value>", "sub-add <url> <title> <language>"
     // (the address the file was fetched from). Refused sources never reach
-    // the engine and are not recorded.
+    // the engine and are not recorded. Timing, speed, subtitle look and
+    // decoding arrive as properties: "set sub-delay -0.300", "set audio-delay
+    // 0.050", "set speed 1.25", "set sub-font-size 68", "set sub-back-color
+    // #C0000000", "set sub-pos 80", "set hwdec auto-safe" (see propertySets()).
     QStringList calls() const { return m_calls; }
     QList<SubtitleFile> addedSubtitles() const { return m_subtitles; }
     QList<MediaSource> openedSources() const { return m_sources; }

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vexto {
 
@@ -260,6 +261,125 @@ QCoro::Task<MediaResult> MediaEngine::addSubtitle(QString url, QString title, QS
     co_return co_await added;
 }
 
+QCoro::Task<MediaResult> MediaEngine::applyProperties(QList<QPair<QString, QString>> properties, int timeoutMs,
+                                                      QString what)
+{
+    // All are sent at once, so that the engine applies them together.
+    QList<Pending> pendings;
+    for (const auto &[name, value] : properties) {
+        Pending pending = makePending(timeoutMs, QStringLiteral("setting the %1 timed out").arg(what));
+        pendings.append(pending);
+        startSetProperty(name, value, pending);
+    }
+    for (const Pending &pending : pendings) {
+        detail::MediaPendingAwaiter applied(pending);
+        const MediaResult result = co_await applied;
+        if (!result.ok)
+            co_return result;
+    }
+    co_return MediaResult::success();
+}
+
+namespace {
+QString seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 3); }
+} // namespace
+
+QCoro::Task<MediaResult> MediaEngine::setSubtitleDelay(qint64 ms, int timeoutMs)
+{
+    if (m_subtitleDelay != ms) {
+        m_subtitleDelay = ms;
+        Q_EMIT subtitleDelayChanged(ms);
+    }
+    auto applied = applyProperties({{QStringLiteral("sub-delay"), seconds(ms)}}, timeoutMs, QStringLiteral("subtitle delay"));
+    co_return co_await std::move(applied);
+}
+
+QCoro::Task<MediaResult> MediaEngine::setAudioDelay(qint64 ms, int timeoutMs)
+{
+    if (m_audioDelay != ms) {
+        m_audioDelay = ms;
+        Q_EMIT audioDelayChanged(ms);
+    }
+    auto applied = applyProperties({{QStringLiteral("audio-delay"), seconds(ms)}}, timeoutMs, QStringLiteral("audio delay"));
+    co_return co_await std::move(applied);
+}
+
+double MediaEngine::normalizedSpeed(double speed)
+{
+    if (!std::isfinite(speed))
+        return 1.0;
+    const double steps = std::round(std::clamp(speed, kMinSpeed, kMaxSpeed) / kSpeedStep);
+    return steps * kSpeedStep;
+}
+
+QCoro::Task<MediaResult> MediaEngine::setSpeed(double speed, int timeoutMs)
+{
+    speed = normalizedSpeed(speed);
+    if (m_speed != speed) {
+        m_speed = speed;
+        Q_EMIT speedChanged(speed);
+    }
+    // The pitch is kept by "audio-pitch-correction", on from the start.
+    auto applied = applyProperties({{QStringLiteral("speed"), QString::number(speed, 'f', 2)}}, timeoutMs,
+                                   QStringLiteral("speed"));
+    co_return co_await std::move(applied);
+}
+
+QCoro::Task<MediaResult> MediaEngine::setSubtitleStyle(SubtitleStyle style, int timeoutMs)
+{
+    m_subtitleStyle = style;
+    // Sizes of unstyled text subtitles, in pixels of a 720-line picture
+    // (the engine scales them with the picture); 55 is the engine's own.
+    int size = 55;
+    switch (style.size) {
+    case SubtitleStyle::Size::Small:
+        size = 42;
+        break;
+    case SubtitleStyle::Size::Normal:
+        break;
+    case SubtitleStyle::Size::Large:
+        size = 68;
+        break;
+    case SubtitleStyle::Size::VeryLarge:
+        size = 82;
+        break;
+    }
+    // A visible back colour makes the engine draw an opaque box in place of
+    // the outline around the text.
+    const QString back = style.background ? QStringLiteral("#C0000000") : QStringLiteral("#00000000");
+    auto applied = applyProperties({{QStringLiteral("sub-font-size"), QString::number(size)},
+                                    {QStringLiteral("sub-back-color"), back}},
+                                   timeoutMs, QStringLiteral("subtitle style"));
+    co_return co_await std::move(applied);
+}
+
+QCoro::Task<MediaResult> MediaEngine::setSubtitleLift(double share, int timeoutMs)
+{
+    share = std::isfinite(share) ? std::clamp(share, 0.0, kMaxSubtitleLift) : 0.0;
+    m_subtitleLift = share;
+    // The line's position in percent of the picture's height, 100 being its
+    // own place. (A changed bottom margin would only reach lines shown later.)
+    const int position = 100 - int(std::lround(share * 100.0));
+    auto applied = applyProperties({{QStringLiteral("sub-pos"), QString::number(position)}}, timeoutMs,
+                                   QStringLiteral("subtitle position"));
+    co_return co_await std::move(applied);
+}
+
+QCoro::Task<MediaResult> MediaEngine::setHardwareDecoding(HardwareDecoding mode, int timeoutMs)
+{
+    m_hardwareDecoding = mode;
+    Pending pending = makePending(timeoutMs, QStringLiteral("setting the hardware decoding timed out"));
+    startSetHardwareDecoding(mode, pending);
+    detail::MediaPendingAwaiter applied(pending);
+    co_return co_await applied;
+}
+
+void MediaEngine::startSetHardwareDecoding(HardwareDecoding mode, Pending done)
+{
+    startSetProperty(QStringLiteral("hwdec"),
+                     mode == HardwareDecoding::Automatic ? QStringLiteral("auto-safe") : QStringLiteral("no"), done);
+}
+
 QCoro::Task<MediaResult> MediaEngine::disableSubtitles(int timeoutMs)
 {
     Pending pending = makePending(timeoutMs, QStringLiteral("turning subtitles off timed out"));
@@ -356,6 +476,14 @@ void MediaEngine::updateVolume(int volume)
 void MediaEngine::updateVideoSize(const QSize &size)
 {
     m_videoSize = size;
+}
+
+void MediaEngine::updateVideoDecoder(const QString &decoder)
+{
+    if (m_videoDecoder == decoder)
+        return;
+    m_videoDecoder = decoder;
+    Q_EMIT videoDecoderChanged(decoder);
 }
 
 void MediaEngine::updateAudioTracks(const QList<MediaTrack> &tracks)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The media engine seen by the screens: open, play, pause, stop, volume,
-// position and duration, and the engine's events as Qt signals on the
+// position and duration, subtitle and sound timing, speed, subtitle style,
+// hardware decoding, and the engine's events as Qt signals on the
 // interface thread. MpvEngine is the real one (libmpv); FakeMediaEngine lets
 // screen tests script it. VextoVideoOutput (mpv_video_item.h) draws the picture.
 
@@ -63,6 +64,22 @@ struct SubtitleFile {
     QString language;
 };
 
+// How subtitle lines are drawn: their size, and whether a dark box sits behind
+// the text.
+struct SubtitleStyle {
+    enum class Size { Small, Normal, Large, VeryLarge };
+    Size size = Size::Normal;
+    bool background = false;
+
+    bool operator==(const SubtitleStyle &) const = default;
+};
+
+// Whether video may be decoded by the graphics hardware.
+enum class HardwareDecoding {
+    Automatic, // a hardware decoder the picture can be drawn from, where the machine has one; else software
+    Off,       // always in software
+};
+
 namespace detail {
 struct TimerDeleter {
     void operator()(Timer *timer) const;
@@ -102,6 +119,10 @@ class MediaEngine : public QObject
     Q_PROPERTY(int bufferingPercent READ bufferingPercent NOTIFY bufferingPercentChanged)
     Q_PROPERTY(int volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoReconfigured)
+    Q_PROPERTY(qint64 subtitleDelay READ subtitleDelay NOTIFY subtitleDelayChanged)
+    Q_PROPERTY(qint64 audioDelay READ audioDelay NOTIFY audioDelayChanged)
+    Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
+    Q_PROPERTY(QString videoDecoder READ videoDecoder NOTIFY videoDecoderChanged)
 
 public:
     ~MediaEngine() override;
@@ -159,6 +180,44 @@ public:
     // Shows no subtitles.
     QCoro::Task<MediaResult> disableSubtitles(int timeoutMs = 3000);
 
+    // Timing, speed and subtitle look. Each call records the value asked for
+    // at once (the getters below, the change signals) and resolves when the
+    // engine has applied it, or fails (rejected, timeoutMs). They hold for
+    // everything the engine opens afterwards.
+    //
+    // Subtitles against the picture, in ms: positive shows them later.
+    QCoro::Task<MediaResult> setSubtitleDelay(qint64 ms, int timeoutMs = 3000);
+    // Sound against the picture, in ms: positive plays it later.
+    QCoro::Task<MediaResult> setAudioDelay(qint64 ms, int timeoutMs = 3000);
+    // Playback speed, brought to kMinSpeed..kMaxSpeed in kSpeedStep steps
+    // (normalizedSpeed); the pitch of voices stays as it is.
+    QCoro::Task<MediaResult> setSpeed(double speed, int timeoutMs = 3000);
+    static constexpr double kMinSpeed = 0.5;
+    static constexpr double kMaxSpeed = 2.0;
+    static constexpr double kSpeedStep = 0.25;
+    static double normalizedSpeed(double speed);
+    QCoro::Task<MediaResult> setSubtitleStyle(SubtitleStyle style, int timeoutMs = 3000);
+    // Raises the subtitle line by this share of the picture's height (kept
+    // to 0..kMaxSubtitleLift), so that it shows above a bar drawn over the
+    // bottom of the picture; 0 puts it back in its place.
+    QCoro::Task<MediaResult> setSubtitleLift(double share, int timeoutMs = 3000);
+    static constexpr double kMaxSubtitleLift = 0.75;
+    // Automatic asks for a hardware decoder only of the kinds known to be
+    // safe and whose frames the picture can be drawn from; video the hardware
+    // cannot decode, or a machine without one, is decoded in software
+    // without a visible difference. videoDecoder() tells which one works.
+    QCoro::Task<MediaResult> setHardwareDecoding(HardwareDecoding mode, int timeoutMs = 3000);
+
+    qint64 subtitleDelay() const { return m_subtitleDelay; } // ms
+    qint64 audioDelay() const { return m_audioDelay; }       // ms
+    double speed() const { return m_speed; }
+    SubtitleStyle subtitleStyle() const { return m_subtitleStyle; }
+    double subtitleLift() const { return m_subtitleLift; }
+    HardwareDecoding hardwareDecoding() const { return m_hardwareDecoding; }
+    // What decodes the current video: "" while none does, "software", or the
+    // hardware decoder's name ("vaapi", "nvdec-copy", ...).
+    QString videoDecoder() const { return m_videoDecoder; }
+
     QList<MediaTrack> audioTracks() const { return m_audioTracks; }
 
     qint64 position() const { return m_position; } // ms
@@ -185,6 +244,10 @@ Q_SIGNALS:
     void errorOccurred(const QString &error); // the media failed to load or to play on
     void videoReconfigured();             // the picture size or format changed
     void audioTracksChanged();
+    void subtitleDelayChanged(qint64 ms);
+    void audioDelayChanged(qint64 ms);
+    void speedChanged(double speed);
+    void videoDecoderChanged(const QString &decoder);
 
 protected:
     explicit MediaEngine(QObject *parent = nullptr);
@@ -198,6 +261,8 @@ protected:
     virtual void startSetProperty(const QString &name, const QString &value, Pending done) = 0;
     // Loads and selects an external subtitle from its bytes; no request is made.
     virtual void startAddSubtitle(const SubtitleFile &file, Pending done) = 0;
+    // Applies the hardware decoding mode; by default as the "hwdec" property.
+    virtual void startSetHardwareDecoding(HardwareDecoding mode, Pending done);
 
     // A pending operation; timeoutMs > 0 fails it with timeoutError then.
     static Pending makePending(int timeoutMs, const QString &timeoutError);
@@ -215,9 +280,12 @@ protected:
     void updateVolume(int volume);
     void updateVideoSize(const QSize &size);
     void updateAudioTracks(const QList<MediaTrack> &tracks);
+    void updateVideoDecoder(const QString &decoder);
 
 private:
     Pending beginOpen(const MediaSource &source, int timeoutMs);
+    // Sets the properties in order and resolves with the first failure, or success.
+    QCoro::Task<MediaResult> applyProperties(QList<QPair<QString, QString>> properties, int timeoutMs, QString what);
 
     Pending m_openPending;
     qint64 m_position = 0;
@@ -228,6 +296,13 @@ private:
     int m_volume = 100;
     QSize m_videoSize;
     QList<MediaTrack> m_audioTracks;
+    qint64 m_subtitleDelay = 0;
+    qint64 m_audioDelay = 0;
+    double m_speed = 1.0;
+    SubtitleStyle m_subtitleStyle;
+    double m_subtitleLift = 0.0;
+    HardwareDecoding m_hardwareDecoding = HardwareDecoding::Off;
+    QString m_videoDecoder;
 };
 
 } // namespace vexto

@@ -1,5 +1,7 @@
 #include "mpv_engine.h"
 
+#include "log.h"
+
 #include <mpv/client.h>
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@ enum ObservedProperty : quint64 {
     CacheBufferingState,
     Volume,
     TrackList,
+    HwdecCurrent,
 };
 
 QString mpvError(int code) { return QString::fromUtf8(mpv_error_string(code)); }
@@ -112,6 +115,75 @@ void MpvCore::setEngine(MpvEngine *engine)
 {
     QMutexLocker lock(&m_mutex);
     m_engine = engine;
+}
+
+RenderInterop RenderInterop::forOpenGL(const QByteArray &vendor, const QByteArray &renderer, bool egl)
+{
+    RenderInterop out;
+    const QByteArray name = renderer.toLower();
+    for (const char *software : {"llvmpipe", "softpipe", "software rasterizer", "swiftshader", "basic render"}) {
+        if (name.contains(software)) {
+            out.softwareRenderer = true;
+            return out;
+        }
+    }
+    // One interop only: libmpv loads every interop it is allowed to when the
+    // render context is created, each opening its driver (a noticeable wait
+    // before the first frame), and only one of them can serve this OpenGL.
+    if (vendor.toLower().contains("nvidia"))
+        out.interop = "cuda";
+    else if (egl)
+        out.interop = "vaapi"; // shares its frames with OpenGL through EGL only
+    return out;
+}
+
+QByteArray MpvCore::decoderLocked() const
+{
+    if (m_hardwareDecoding == HardwareDecoding::Off)
+        return "no";
+    if (m_nullVideo)
+        return "auto-safe";
+    if (!m_interop)
+        return {}; // decided when the render context is prepared
+    return m_interop->softwareRenderer ? "no" : "auto-safe";
+}
+
+int MpvCore::setHardwareDecoding(HardwareDecoding mode, quint64 requestId)
+{
+    QMutexLocker lock(&m_mutex);
+    m_hardwareDecoding = mode;
+    const QByteArray decoder = decoderLocked();
+    if (decoder.isEmpty())
+        return 0;
+    const char *value = decoder.constData();
+    const int rc = mpv_set_property_async(m_handle, requestId, "hwdec", MPV_FORMAT_STRING, &value);
+    return rc < 0 ? rc : 1;
+}
+
+void MpvCore::setNullVideo()
+{
+    QMutexLocker lock(&m_mutex);
+    m_nullVideo = true;
+    const QByteArray decoder = decoderLocked();
+    const char *value = decoder.constData();
+    mpv_set_property_async(m_handle, 0, "hwdec", MPV_FORMAT_STRING, &value);
+}
+
+void MpvCore::prepareRenderContext(const RenderInterop &interop)
+{
+    QMutexLocker lock(&m_mutex);
+    m_interop = interop;
+    // Read when the render context is created: set before, and waited for.
+    const QByteArray load = interop.interop.isEmpty() ? QByteArray("no") : interop.interop;
+    mpv_set_property_string(m_handle, "gpu-hwdec-interop", load.constData());
+    const QByteArray decoder = decoderLocked();
+    mpv_set_property_string(m_handle, "hwdec", decoder.constData());
+}
+
+std::optional<RenderInterop> MpvCore::renderInterop()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_interop;
 }
 
 void MpvCore::notifyEngine()
@@ -208,8 +280,12 @@ void MpvEngine::setUp()
         {"resume-playback", "no"},
         {"sub-auto", "no"},
         {"osd-level", "0"},
-        // Decoding is done in software; no probing for hardware interop drivers.
+        // Software decoding until hardware decoding is asked for; the
+        // renderer chooses its one interop when it creates its context.
+        {"hwdec", "no"},
         {"gpu-hwdec-interop", "no"},
+        // Voices keep their pitch at other speeds.
+        {"audio-pitch-correction", "yes"},
         // The end of a file leaves it loaded and paused (eof-reached), and the
         // core stays up without a file.
         {"keep-open", "yes"},
@@ -240,7 +316,10 @@ void MpvEngine::setUp()
     mpv_observe_property(h, CacheBufferingState, "cache-buffering-state", MPV_FORMAT_INT64);
     mpv_observe_property(h, Volume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, TrackList, "track-list", MPV_FORMAT_NODE);
+    mpv_observe_property(h, HwdecCurrent, "hwdec-current", MPV_FORMAT_STRING);
 
+    if (!m_options.video)
+        core->setNullVideo();
     m_core = std::move(core);
     m_core->setEngine(this);
     mpv_set_wakeup_callback(h, &MpvEngine::onWakeup, this);
@@ -323,6 +402,22 @@ void MpvEngine::startAddSubtitle(const SubtitleFile &file, Pending done)
     m_requests.emplace(id, std::move(done));
 }
 
+void MpvEngine::startSetHardwareDecoding(HardwareDecoding mode, Pending done)
+{
+    if (!m_core) {
+        settle(done, MediaResult::failure(QStringLiteral("media engine not available")));
+        return;
+    }
+    const quint64 id = nextRequestId();
+    const int rc = m_core->setHardwareDecoding(mode, id);
+    if (rc < 0)
+        settle(done, MediaResult::failure(mpvError(rc)));
+    else if (rc == 0) // the renderer applies it before the first file can load
+        settle(done, MediaResult::success());
+    else
+        m_requests.emplace(id, std::move(done));
+}
+
 void MpvEngine::setFlag(const char *name, bool value)
 {
     if (!m_core)
@@ -339,6 +434,7 @@ void MpvEngine::useNullVideoOutput()
     const char *value = "null";
     // Requests of one client run in order: the loads sent after this see it.
     mpv_set_property_async(m_core->handle(), 0, "vo", MPV_FORMAT_STRING, &value);
+    m_core->setNullVideo();
     sendQueuedOpen();
 }
 
@@ -723,6 +819,9 @@ void MpvEngine::handlePropertyChange(const mpv_event &event)
     case TrackList:
         readTrackList(event);
         break;
+    case HwdecCurrent:
+        readVideoDecoder(event);
+        break;
     default:
         break;
     }
@@ -760,6 +859,36 @@ void MpvEngine::readTrackList(const mpv_event &event)
         }
     }
     updateAudioTracks(audio);
+}
+
+void MpvEngine::readVideoDecoder(const mpv_event &event)
+{
+    // Unavailable while no video decoder runs; "no" for software decoding.
+    const auto *property = static_cast<const mpv_event_property *>(event.data);
+    QString current;
+    if (property->format == MPV_FORMAT_STRING && property->data)
+        current = QString::fromUtf8(*static_cast<const char **>(property->data));
+    const QString decoder = current.isEmpty() ? QString()
+                            : current == QLatin1String("no") ? QStringLiteral("software")
+                                                               : current;
+    if (decoder.isEmpty() || decoder == videoDecoder()) {
+        updateVideoDecoder(decoder);
+        return;
+    }
+    QString why;
+    if (decoder == QLatin1String("software")) {
+        const std::optional<detail::RenderInterop> interop = m_core ? m_core->renderInterop() : std::nullopt;
+        if (hardwareDecoding() == HardwareDecoding::Off)
+            why = QStringLiteral(" (hardware decoding off)");
+        else if (interop && interop->softwareRenderer && !m_nullVideo && m_options.video)
+            why = QStringLiteral(" (the picture is drawn without graphics hardware)");
+        else
+            why = QStringLiteral(" (no hardware decoder for this video)");
+    } else {
+        why = QStringLiteral(" (hardware)");
+    }
+    log::line(QStringLiteral("[VEXTO VIDEO] video decoder: ") + decoder + why);
+    updateVideoDecoder(decoder);
 }
 
 } // namespace vexto

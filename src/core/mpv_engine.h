@@ -13,6 +13,11 @@
 // render context, so opens wait for it; keep the item in the scene (visible,
 // with a size) while the media opens. When the window does not draw with
 // OpenGL the item switches the engine to playing without a picture.
+//
+// Hardware decoding: its frames must reach the picture through one of
+// libmpv's render interops, which can only be chosen when the render context
+// is created, on the render thread; the renderer picks the one its OpenGL can
+// use (RenderInterop) and, with the engine's mode, sets the decoder there.
 
 #include "media_engine.h"
 
@@ -31,6 +36,19 @@ namespace vexto {
 class MpvEngine;
 
 namespace detail {
+
+// What the OpenGL the picture is drawn with allows for hardware decoding.
+struct RenderInterop {
+    // No graphics hardware behind it (llvmpipe and the like): nothing to
+    // decode with either, so decoding stays in software without probing.
+    bool softwareRenderer = false;
+    // The one libmpv render interop to load ("cuda", "vaapi"), empty for
+    // none (hardware decoders that copy their frames back still work).
+    QByteArray interop;
+
+    static RenderInterop forOpenGL(const QByteArray &vendor, const QByteArray &renderer, bool egl);
+    bool operator==(const RenderInterop &) const = default;
+};
 
 // The libmpv core, shared by the engine and the video item's renderer: the
 // render context must be freed before the core goes, whichever of the two is
@@ -52,14 +70,30 @@ public:
 
     void setEngine(MpvEngine *engine);
 
+    // Hardware decoding. The engine sets the mode (interface thread): 1 when
+    // the decoder was sent to libmpv (its reply carries requestId), 0 when it
+    // waits for the render context, or libmpv's error. The renderer calls
+    // prepareRenderContext on its thread just before it creates the render
+    // context. Both send the decoder under one lock, so the last one wins.
+    int setHardwareDecoding(HardwareDecoding mode, quint64 requestId);
+    void prepareRenderContext(const RenderInterop &interop);
+    // Decoding without a picture: no render interop to wait for.
+    void setNullVideo();
+    std::optional<RenderInterop> renderInterop();
+
 private:
     explicit MpvCore(mpv_handle *handle) : m_handle(handle) {}
     void notifyEngine();
+    QByteArray decoderLocked() const;
 
     mpv_handle *m_handle;
     std::atomic<int> m_renderContexts{0};
     QMutex m_mutex;
     MpvEngine *m_engine = nullptr;
+    // Under m_mutex:
+    HardwareDecoding m_hardwareDecoding = HardwareDecoding::Off;
+    std::optional<RenderInterop> m_interop; // known once a render context was prepared
+    bool m_nullVideo = false;
 };
 
 } // namespace detail
@@ -103,6 +137,7 @@ protected:
     void startStop(Pending done) override;
     void startSetProperty(const QString &name, const QString &value, Pending done) override;
     void startAddSubtitle(const SubtitleFile &file, Pending done) override;
+    void startSetHardwareDecoding(HardwareDecoding mode, Pending done) override;
 
 private:
     friend class detail::MpvCore;
@@ -136,6 +171,7 @@ private:
     void handleGetReply(const mpv_event &event);
     void finishLoadedAttempt();
     void readTrackList(const mpv_event &event);
+    void readVideoDecoder(const mpv_event &event);
 
     Options m_options;
     std::shared_ptr<detail::MpvCore> m_core;

@@ -6,6 +6,7 @@
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
+#include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QOpenGLContext>
@@ -16,6 +17,8 @@
 #include <QSGRendererInterface>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
+#include <QtGui/qguiapplication_platform.h>
+#include <QtGui/qopenglcontext_platform.h>
 
 #include <atomic>
 #include <cmath>
@@ -163,10 +166,24 @@ private:
     {
         if (m_context || !m_core || m_failed || !QOpenGLContext::currentContext())
             return;
+        QOpenGLContext *current = QOpenGLContext::currentContext();
+        QOpenGLFunctions *functions = current->functions();
+        const auto glText = [functions](GLenum name) {
+            return QByteArray(reinterpret_cast<const char *>(functions->glGetString(name)));
+        };
+        const bool egl = current->nativeInterface<QNativeInterface::QEGLContext>() != nullptr;
+        m_core->prepareRenderContext(detail::RenderInterop::forOpenGL(glText(GL_VENDOR), glText(GL_RENDERER), egl));
+
         mpv_opengl_init_params gl{&glProcAddress, nullptr};
+        // The X display lets a hardware decoder open the same device the
+        // window draws on.
+        void *x11 = nullptr;
+        if (auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+            x11 = app->display();
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
             {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+            {x11 ? MPV_RENDER_PARAM_X11_DISPLAY : MPV_RENDER_PARAM_INVALID, x11},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         if (const int rc = mpv_render_context_create(&m_context, m_core->handle(), params); rc < 0) {

@@ -7,6 +7,10 @@ Switch {
     id: control
     focusPolicy: Qt.StrongFocus
     padding: 0
+    // The style's size ignores this indicator: without these the switch is
+    // 0 wide, and rows lay it over its neighbours.
+    implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
+    implicitHeight: indicator.implicitHeight + topPadding + bottomPadding
     Keys.onReturnPressed: { toggle(); toggled() }
     Keys.onEnterPressed: { toggle(); toggled() }
     indicator: Rectangle {

@@ -9,6 +9,9 @@
 
 #include <QQmlEngine>
 
+#include <algorithm>
+#include <iterator>
+
 namespace vexto {
 
 namespace {
@@ -38,6 +41,61 @@ Json eleccionesComoJson(const MapaOrdenado<QString, QString> &elecciones)
     for (const QString &id : elecciones.keys())
         objeto[json::toStd(id)] = json::toStd(elecciones.at(id));
     return objeto;
+}
+
+// Stored codes of the subtitle sizes, in the order of SubtitleStyle::Size.
+constexpr const char *kTamanosSubtitulos[] = {"pequeno", "normal", "grande", "muy_grande"};
+
+bool retrasoValido(qint64 ms) { return ms != 0 && qAbs(ms) <= PreferenciasReproduccionPerfilService::kRetrasoMaximoMs; }
+
+// Entries that are not whole numbers of ms within the range are left out,
+// and so is a title left without any.
+RetrasosSubtitulos leerRetrasos(const Json &objeto)
+{
+    RetrasosSubtitulos retrasos;
+    for (auto titulo = objeto.begin(); titulo != objeto.end(); ++titulo) {
+        if (!titulo.value().is_object())
+            continue;
+        MapaOrdenado<QString, qint64> porSubtitulo;
+        for (auto sub = titulo.value().begin(); sub != titulo.value().end(); ++sub) {
+            const QString clave = json::fromStd(sub.key()).trimmed();
+            if (clave.isEmpty() || !sub.value().is_number_integer())
+                continue;
+            const auto ms = json::truncToInt(sub.value());
+            if (ms && retrasoValido(*ms))
+                porSubtitulo.insert(clave, *ms);
+        }
+        if (!porSubtitulo.isEmpty())
+            retrasos.insert(json::fromStd(titulo.key()), std::move(porSubtitulo));
+    }
+    return retrasos;
+}
+
+Json retrasosComoJson(const RetrasosSubtitulos &retrasos)
+{
+    Json objeto = Json::object();
+    for (const QString &id : retrasos.keys()) {
+        Json porSubtitulo = Json::object();
+        const auto &subtitulos = retrasos.at(id);
+        for (const QString &sub : subtitulos.keys())
+            porSubtitulo[json::toStd(sub)] = subtitulos.at(sub);
+        objeto[json::toStd(id)] = std::move(porSubtitulo);
+    }
+    return objeto;
+}
+
+SubtitleStyle leerEstilo(const Json &objeto)
+{
+    SubtitleStyle estilo;
+    if (const Json *t = json::find(objeto, "tamano"); t && t->is_string()) {
+        const std::string codigo = t->get<std::string>();
+        for (size_t i = 0; i < std::size(kTamanosSubtitulos); ++i)
+            if (codigo == kTamanosSubtitulos[i])
+                estilo.size = SubtitleStyle::Size(i);
+    }
+    if (const Json *f = json::find(objeto, "fondo"); f && f->is_boolean())
+        estilo.background = f->get<bool>();
+    return estilo;
 }
 
 } // namespace
@@ -166,6 +224,7 @@ void PreferenciasVexto::guardarNotificaciones(bool activas)
 
 const MapaOrdenado<QString, QString> &audioPreferidoPerfilGlobal() { return reproduccion().m_audio; }
 const MapaOrdenado<QString, QString> &subtituloPreferidoPerfilGlobal() { return reproduccion().m_subtitulos; }
+const RetrasosSubtitulos &retrasoSubtitulosPerfilGlobal() { return reproduccion().m_retrasos; }
 
 PreferenciasReproduccionGuardadas leerPreferenciasReproduccion(const std::optional<QString> &texto)
 {
@@ -181,6 +240,12 @@ PreferenciasReproduccionGuardadas leerPreferenciasReproduccion(const std::option
                 p.siguienteEpisodio = v->get<bool>();
             if (const Json *v = json::find(raiz, "continuar_automaticamente"); v && v->is_boolean())
                 p.continuar = v->get<bool>();
+            if (const Json *r = json::find(raiz, "retraso_subtitulos"); r && r->is_object())
+                p.retrasos = leerRetrasos(*r);
+            if (const Json *e = json::find(raiz, "estilo_subtitulos"); e && e->is_object())
+                p.estilo = leerEstilo(*e);
+            if (const Json *d = json::find(raiz, "decodificacion_hardware"); d && d->is_string() && d->get<std::string>() == "no")
+                p.decodificacion = HardwareDecoding::Off;
         }
     }
     return p;
@@ -198,7 +263,16 @@ QCoro::Task<> PreferenciasReproduccionPerfilService::cargar(std::optional<QStrin
     r.m_subtitulos = std::move(leidas.subtitulos);
     r.m_siguienteEpisodio = leidas.siguienteEpisodio;
     r.m_continuar = leidas.continuar;
+    r.m_retrasos = std::move(leidas.retrasos);
+    const bool otroEstilo = r.m_estilo != leidas.estilo;
+    const bool otraDecodificacion = r.m_decodificacion != leidas.decodificacion;
+    r.m_estilo = leidas.estilo;
+    r.m_decodificacion = leidas.decodificacion;
     Q_EMIT r.cambiado();
+    if (otroEstilo)
+        Q_EMIT r.estiloSubtitulosCambiado();
+    if (otraDecodificacion)
+        Q_EMIT r.decodificacionHardwareCambiada();
     co_return;
 }
 
@@ -234,6 +308,63 @@ QCoro::Task<> PreferenciasReproduccionPerfilService::guardarSubtitulo(qint64 idP
     escribir();
 }
 
+qint64 PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(qint64 idProgreso, const QString &subtitulo)
+{
+    const auto *porSubtitulo = reproduccion().m_retrasos.find(QString::number(idProgreso));
+    const qint64 *ms = porSubtitulo ? porSubtitulo->find(subtitulo.trimmed()) : nullptr;
+    return ms ? *ms : 0;
+}
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(qint64 idProgreso, QString subtitulo,
+                                                                              qint64 ms)
+{
+    const QString clave = subtitulo.trimmed();
+    if (clave.isEmpty())
+        co_return;
+    ms = std::clamp(ms, -kRetrasoMaximoMs, kRetrasoMaximoMs);
+    if (retrasoSubtitulosPara(idProgreso, clave) == ms)
+        co_return;
+    auto &retrasos = reproduccion().m_retrasos;
+    const QString id = QString::number(idProgreso);
+    MapaOrdenado<QString, qint64> porSubtitulo;
+    if (const auto *actual = retrasos.find(id))
+        porSubtitulo = *actual;
+    if (ms == 0)
+        porSubtitulo.remove(clave);
+    else
+        porSubtitulo.insert(clave, ms);
+    if (porSubtitulo.isEmpty())
+        retrasos.remove(id);
+    else
+        retrasos.insert(id, std::move(porSubtitulo));
+    Q_EMIT reproduccion().cambiado();
+    escribir();
+}
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::guardarEstiloSubtitulos(SubtitleStyle estilo)
+{
+    auto &r = reproduccion();
+    if (r.m_estilo != estilo) {
+        r.m_estilo = estilo;
+        Q_EMIT r.cambiado();
+        Q_EMIT r.estiloSubtitulosCambiado();
+    }
+    escribir();
+    co_return;
+}
+
+QCoro::Task<> PreferenciasReproduccionPerfilService::guardarDecodificacionHardware(HardwareDecoding modo)
+{
+    auto &r = reproduccion();
+    if (r.m_decodificacion != modo) {
+        r.m_decodificacion = modo;
+        Q_EMIT r.cambiado();
+        Q_EMIT r.decodificacionHardwareCambiada();
+    }
+    escribir();
+    co_return;
+}
+
 QCoro::Task<> PreferenciasReproduccionPerfilService::guardarAjustesGenerales(std::optional<bool> continuarAutomaticamente,
                                                                              std::optional<bool> siguienteEpisodioAutomatico)
 {
@@ -261,6 +392,8 @@ QCoro::Task<> PreferenciasReproduccionPerfilService::eliminarDatosPerfil(QString
 
 bool PreferenciasReproduccionPerfilService::siguienteEpisodioAutomatico() { return reproduccion().m_siguienteEpisodio; }
 bool PreferenciasReproduccionPerfilService::continuarAutomaticamente() { return reproduccion().m_continuar; }
+SubtitleStyle PreferenciasReproduccionPerfilService::estiloSubtitulos() { return reproduccion().m_estilo; }
+HardwareDecoding PreferenciasReproduccionPerfilService::decodificacionHardware() { return reproduccion().m_decodificacion; }
 std::optional<QString> PreferenciasReproduccionPerfilService::idDatosActual() { return reproduccion().m_idDatos; }
 
 void PreferenciasReproduccionPerfilService::reiniciarParaPruebas()
@@ -271,15 +404,22 @@ void PreferenciasReproduccionPerfilService::reiniciarParaPruebas()
     r.m_subtitulos.clear();
     r.m_siguienteEpisodio = true;
     r.m_continuar = false;
+    r.m_retrasos.clear();
+    r.m_estilo = {};
+    r.m_decodificacion = HardwareDecoding::Automatic;
     Q_EMIT r.cambiado();
+    Q_EMIT r.estiloSubtitulosCambiado();
+    Q_EMIT r.decodificacionHardwareCambiada();
 }
 
 void PreferenciasReproduccionPerfilService::reemplazarElecciones(MapaOrdenado<QString, QString> audio,
-                                                                 MapaOrdenado<QString, QString> subtitulos)
+                                                                 MapaOrdenado<QString, QString> subtitulos,
+                                                                 RetrasosSubtitulos retrasos)
 {
     auto &r = reproduccion();
     r.m_audio = std::move(audio);
     r.m_subtitulos = std::move(subtitulos);
+    r.m_retrasos = std::move(retrasos);
     Q_EMIT r.cambiado();
 }
 
@@ -292,6 +432,15 @@ void PreferenciasReproduccionPerfilService::escribir()
     objeto["subtitulos"] = eleccionesComoJson(r.m_subtitulos);
     objeto["siguiente_episodio_automatico"] = r.m_siguienteEpisodio;
     objeto["continuar_automaticamente"] = r.m_continuar;
+    // Newer members only when they hold something: a profile that never used
+    // them keeps the text older versions wrote.
+    if (!r.m_retrasos.isEmpty())
+        objeto["retraso_subtitulos"] = retrasosComoJson(r.m_retrasos);
+    if (r.m_estilo != SubtitleStyle{})
+        objeto["estilo_subtitulos"] = Json{{"tamano", kTamanosSubtitulos[int(r.m_estilo.size)]},
+                                           {"fondo", r.m_estilo.background}};
+    if (r.m_decodificacion == HardwareDecoding::Off)
+        objeto["decodificacion_hardware"] = "no";
     const QString idDatos = r.m_idDatos ? *r.m_idDatos : idDatosPerfil();
     KeyValueStore::instance().setString(claveReproduccion(idDatos), json::dump(objeto));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapa_ordenado.h"
+#include "media_engine.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -49,6 +50,9 @@ private:
     static void aplicarIdioma(const QString &codigo);
 };
 
+// Progress id in decimal -> the subtitle it was shown with -> its delay in ms.
+using RetrasosSubtitulos = MapaOrdenado<QString, MapaOrdenado<QString, qint64>>;
+
 // A profile's stored playback preferences text read back; what is missing
 // or damaged keeps its default.
 struct PreferenciasReproduccionGuardadas
@@ -57,14 +61,24 @@ struct PreferenciasReproduccionGuardadas
     MapaOrdenado<QString, QString> subtitulos;
     bool siguienteEpisodio = true;
     bool continuar = false;
+    RetrasosSubtitulos retrasos;
+    SubtitleStyle estilo;
+    HardwareDecoding decodificacion = HardwareDecoding::Automatic;
 };
 PreferenciasReproduccionGuardadas leerPreferenciasReproduccion(const std::optional<QString> &texto);
 
 // Playback preferences per profile: the audio and subtitle choice remembered
-// per progress id (trimmed, lower-case) and two switches.
+// per progress id (trimmed, lower-case), the subtitle delay remembered per
+// progress id and subtitle, two switches, the subtitle style and whether
+// video may be decoded in hardware. Stored as one JSON object per profile,
+// the newer members after the first four and only when they differ from
+// their defaults.
 class PreferenciasReproduccionPerfilService
 {
 public:
+    // Delays beyond this, either way, are not remembered (nor read back).
+    static constexpr qint64 kRetrasoMaximoMs = 10 * 60 * 1000;
+
     // Loads a profile's preferences (the active one by default); damaged
     // values give the defaults.
     static QCoro::Task<> cargar(std::optional<QString> perfilId = std::nullopt);
@@ -81,21 +95,35 @@ public:
     static QCoro::Task<> persistirActual();
     static QCoro::Task<> eliminarDatosPerfil(QString perfilId);
 
+    // The delay of a title's subtitle, in ms (0 when none is remembered).
+    // subtitulo names the subtitle the way the player knows it (the address
+    // of an external file, say); it is trimmed and must not be blank.
+    static qint64 retrasoSubtitulosPara(qint64 idProgreso, const QString &subtitulo);
+    // Kept to kRetrasoMaximoMs either way; 0 forgets it. Writes only when it changes.
+    static QCoro::Task<> guardarRetrasoSubtitulos(qint64 idProgreso, QString subtitulo, qint64 ms);
+    // Each applies at once (PreferenciasReproduccionVexto's signals) and is written.
+    static QCoro::Task<> guardarEstiloSubtitulos(SubtitleStyle estilo);
+    static QCoro::Task<> guardarDecodificacionHardware(HardwareDecoding modo);
+
     static bool siguienteEpisodioAutomatico();  // default true
     static bool continuarAutomaticamente();     // default false
+    static SubtitleStyle estiloSubtitulos();    // default normal size, no box
+    static HardwareDecoding decodificacionHardware(); // default automatic
     static std::optional<QString> idDatosActual();
 
     static void reiniciarParaPruebas();
 
 private:
     friend class PerfilVextoService;
-    static void reemplazarElecciones(MapaOrdenado<QString, QString> audio, MapaOrdenado<QString, QString> subtitulos);
+    static void reemplazarElecciones(MapaOrdenado<QString, QString> audio, MapaOrdenado<QString, QString> subtitulos,
+                                     RetrasosSubtitulos retrasos);
     static void escribir();
 };
 
 // Process-wide holders: progress id in decimal -> choice.
 const MapaOrdenado<QString, QString> &audioPreferidoPerfilGlobal();
 const MapaOrdenado<QString, QString> &subtituloPreferidoPerfilGlobal();
+const RetrasosSubtitulos &retrasoSubtitulosPerfilGlobal();
 
 // App preferences for QML.
 class PreferenciasVexto : public QObject
@@ -131,6 +159,8 @@ private:
 };
 
 // Playback preferences for QML. Ids are JS numbers; a missing choice is "".
+// An open player follows estiloSubtitulosCambiado and
+// decodificacionHardwareCambiada (also sent when another profile loads).
 class PreferenciasReproduccionVexto : public QObject
 {
     Q_OBJECT
@@ -155,17 +185,23 @@ public:
 
 Q_SIGNALS:
     void cambiado();
+    void estiloSubtitulosCambiado();
+    void decodificacionHardwareCambiada();
 
 private:
     friend class PreferenciasReproduccionPerfilService;
     friend const MapaOrdenado<QString, QString> &audioPreferidoPerfilGlobal();
     friend const MapaOrdenado<QString, QString> &subtituloPreferidoPerfilGlobal();
+    friend const RetrasosSubtitulos &retrasoSubtitulosPerfilGlobal();
     explicit PreferenciasReproduccionVexto(QObject *parent = nullptr) : QObject(parent) {}
 
     MapaOrdenado<QString, QString> m_audio;
     MapaOrdenado<QString, QString> m_subtitulos;
     bool m_siguienteEpisodio = true;
     bool m_continuar = false;
+    RetrasosSubtitulos m_retrasos;
+    SubtitleStyle m_estilo;
+    HardwareDecoding m_decodificacion = HardwareDecoding::Automatic;
     std::optional<QString> m_idDatos;
 };
 

@@ -38,6 +38,12 @@ ServiciosPerfilVexto serviciosReales()
     s.guardarAjustesGenerales = [](std::optional<bool> continuar, std::optional<bool> siguiente) {
         return PreferenciasReproduccionPerfilService::guardarAjustesGenerales(continuar, siguiente);
     };
+    s.guardarEstiloSubtitulos = [](SubtitleStyle estilo) {
+        return PreferenciasReproduccionPerfilService::guardarEstiloSubtitulos(estilo);
+    };
+    s.guardarDecodificacionHardware = [](HardwareDecoding modo) {
+        return PreferenciasReproduccionPerfilService::guardarDecodificacionHardware(modo);
+    };
     s.tamanoCacheImagenes = [] { return RemoteImageProvider::memoryBytes(); };
     s.vaciarCacheImagenes = [] {
         RemoteImageProvider::clearMemory();

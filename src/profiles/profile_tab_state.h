@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json.h"
+#include "media_engine.h"
 #include "profiles.h"
 
 #include <QCoroTask>
@@ -28,6 +29,8 @@ struct ServiciosPerfilVexto {
     std::function<QCoro::Task<>(QString)> guardarIdioma;
     std::function<QCoro::Task<>(bool)> guardarNotificaciones;
     std::function<QCoro::Task<>(std::optional<bool>, std::optional<bool>)> guardarAjustesGenerales;
+    std::function<QCoro::Task<>(SubtitleStyle)> guardarEstiloSubtitulos;
+    std::function<QCoro::Task<>(HardwareDecoding)> guardarDecodificacionHardware;
     std::function<qint64()> tamanoCacheImagenes;
     std::function<void()> vaciarCacheImagenes;
     std::function<void()> vaciarFuentesPreparadas;

@@ -206,6 +206,7 @@ QCoro::Task<> PerfilVextoService::seleccionar(QString id)
     const MapaOrdenado<qint64, qint64> duracionesInvitado = duracionesHistorialGlobal();
     const MapaOrdenado<QString, QString> audioInvitado = audioPreferidoPerfilGlobal();
     const MapaOrdenado<QString, QString> subtitulosInvitado = subtituloPreferidoPerfilGlobal();
+    const RetrasosSubtitulos retrasosInvitado = retrasoSubtitulosPerfilGlobal();
 
     // The outgoing data is saved under its own data id; a service that never
     // loaded has nothing of its own to save.
@@ -247,10 +248,12 @@ QCoro::Task<> PerfilVextoService::seleccionar(QString id)
         }
         const bool audio = audioPreferidoPerfilGlobal().isEmpty() && !audioInvitado.isEmpty();
         const bool subtitulos = subtituloPreferidoPerfilGlobal().isEmpty() && !subtitulosInvitado.isEmpty();
-        if (audio || subtitulos) {
+        const bool retrasos = retrasoSubtitulosPerfilGlobal().isEmpty() && !retrasosInvitado.isEmpty();
+        if (audio || subtitulos || retrasos) {
             PreferenciasReproduccionPerfilService::reemplazarElecciones(
                 audio ? audioInvitado : audioPreferidoPerfilGlobal(),
-                subtitulos ? subtitulosInvitado : subtituloPreferidoPerfilGlobal());
+                subtitulos ? subtitulosInvitado : subtituloPreferidoPerfilGlobal(),
+                retrasos ? retrasosInvitado : retrasoSubtitulosPerfilGlobal());
             guardados.push_back(PreferenciasReproduccionPerfilService::persistirActual());
         }
         auto todos = esperarTodas(std::move(guardados));

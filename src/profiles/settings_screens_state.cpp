@@ -116,7 +116,14 @@ ReproduccionScreenState::ReproduccionScreenState(QObject *parent)
     : QObject(parent)
     , m_siguiente(PreferenciasReproduccionPerfilService::siguienteEpisodioAutomatico())
     , m_continuar(PreferenciasReproduccionPerfilService::continuarAutomaticamente())
+    , m_estilo(PreferenciasReproduccionPerfilService::estiloSubtitulos())
+    , m_decodificacion(PreferenciasReproduccionPerfilService::decodificacionHardware())
 {
+}
+
+QStringList ReproduccionScreenState::tamanos()
+{
+    return {QStringLiteral("Pequeño"), QStringLiteral("Normal"), QStringLiteral("Grande"), QStringLiteral("Muy grande")};
 }
 
 void ReproduccionScreenState::cambiarSiguiente(bool activo)
@@ -131,6 +138,37 @@ void ReproduccionScreenState::cambiarContinuar(bool activo)
     m_continuar = activo;
     Q_EMIT cambiado();
     startDetached(ServiciosPerfilVexto::actuales().guardarAjustesGenerales(activo, std::nullopt), registrar);
+}
+
+void ReproduccionScreenState::cambiarTamanoSubtitulos(int tamano)
+{
+    if (tamano < 0 || tamano >= tamanos().size() || tamano == int(m_estilo.size))
+        return;
+    guardarEstilo(SubtitleStyle{SubtitleStyle::Size(tamano), m_estilo.background});
+}
+
+void ReproduccionScreenState::cambiarFondoSubtitulos(bool activo)
+{
+    if (activo == m_estilo.background)
+        return;
+    guardarEstilo(SubtitleStyle{m_estilo.size, activo});
+}
+
+void ReproduccionScreenState::guardarEstilo(SubtitleStyle estilo)
+{
+    m_estilo = estilo;
+    Q_EMIT cambiado();
+    startDetached(ServiciosPerfilVexto::actuales().guardarEstiloSubtitulos(estilo), registrar);
+}
+
+void ReproduccionScreenState::cambiarDecodificacionHardware(bool automatica)
+{
+    const HardwareDecoding modo = automatica ? HardwareDecoding::Automatic : HardwareDecoding::Off;
+    if (modo == m_decodificacion)
+        return;
+    m_decodificacion = modo;
+    Q_EMIT cambiado();
+    startDetached(ServiciosPerfilVexto::actuales().guardarDecodificacionHardware(modo), registrar);
 }
 
 // ---- storage ----------------------------------------------------------------------------------

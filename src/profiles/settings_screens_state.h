@@ -1,8 +1,11 @@
 #pragma once
 
+#include "media_engine.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -57,29 +60,50 @@ private:
     bool m_guardando = false;
 };
 
-// The playback screen's two switches, as they were when the screen opened and
-// as the user flips them.
+// The playback screen: its two switches, the subtitle size and box, and
+// hardware decoding, as they were when the screen opened and as the user
+// changes them. Each change is applied at once (an open player follows the
+// playback preferences' signals) and stored for the profile.
 class ReproduccionScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool siguiente READ siguiente NOTIFY cambiado)
     Q_PROPERTY(bool continuar READ continuar NOTIFY cambiado)
+    // 0 small, 1 normal, 2 large, 3 very large: the order of tamanos.
+    Q_PROPERTY(int tamanoSubtitulos READ tamanoSubtitulos NOTIFY cambiado)
+    Q_PROPERTY(bool fondoSubtitulos READ fondoSubtitulos NOTIFY cambiado)
+    Q_PROPERTY(bool decodificacionAutomatica READ decodificacionAutomatica NOTIFY cambiado)
+    Q_PROPERTY(QStringList tamanos READ tamanos CONSTANT)
 
 public:
     explicit ReproduccionScreenState(QObject *parent = nullptr);
 
     bool siguiente() const { return m_siguiente; }
     bool continuar() const { return m_continuar; }
+    int tamanoSubtitulos() const { return int(m_estilo.size); }
+    bool fondoSubtitulos() const { return m_estilo.background; }
+    bool decodificacionAutomatica() const { return m_decodificacion == HardwareDecoding::Automatic; }
+    // The sizes' names, in Spanish (translated for display).
+    static QStringList tamanos();
+
     Q_INVOKABLE void cambiarSiguiente(bool activo);
     Q_INVOKABLE void cambiarContinuar(bool activo);
+    // A size outside the four, or the current one, is ignored.
+    Q_INVOKABLE void cambiarTamanoSubtitulos(int tamano);
+    Q_INVOKABLE void cambiarFondoSubtitulos(bool activo);
+    Q_INVOKABLE void cambiarDecodificacionHardware(bool automatica);
 
 Q_SIGNALS:
     void cambiado();
 
 private:
+    void guardarEstilo(SubtitleStyle estilo);
+
     bool m_siguiente;
     bool m_continuar;
+    SubtitleStyle m_estilo;
+    HardwareDecoding m_decodificacion;
 };
 
 // The storage screen: the decoded-picture cache's size and clearing it.

@@ -75,6 +75,75 @@ QStringList &logLines()
 
 constexpr int kPlayTimeout = 20000; // generous: two cores shared with other builds
 
+// The picture libmpv shows, subtitles included, as a screenshot.
+QImage shownPicture(MpvEngine &engine)
+{
+    const QByteArray cmd = "screenshot-raw", flags = "subtitles";
+    mpv_node items[2];
+    items[0].format = MPV_FORMAT_STRING;
+    items[0].u.string = const_cast<char *>(cmd.constData());
+    items[1].format = MPV_FORMAT_STRING;
+    items[1].u.string = const_cast<char *>(flags.constData());
+    mpv_node_list list{2, items, nullptr};
+    mpv_node args;
+    args.format = MPV_FORMAT_NODE_ARRAY;
+    args.u.list = &list;
+    mpv_node result;
+    if (mpv_command_node(engine.handle(), &args, &result) < 0)
+        return {};
+    QImage image;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        qint64 w = 0, h = 0, stride = 0;
+        const mpv_byte_array *data = nullptr;
+        for (int i = 0; i < result.u.list->num; ++i) {
+            const char *key = result.u.list->keys[i];
+            const mpv_node &value = result.u.list->values[i];
+            if (qstrcmp(key, "w") == 0)
+                w = value.u.int64;
+            else if (qstrcmp(key, "h") == 0)
+                h = value.u.int64;
+            else if (qstrcmp(key, "stride") == 0)
+                stride = value.u.int64;
+            else if (qstrcmp(key, "data") == 0 && value.format == MPV_FORMAT_BYTE_ARRAY)
+                data = value.u.ba;
+        }
+        if (data && w > 0 && h > 0) // bgr0 is RGB32 on a little-endian machine
+            image = QImage(static_cast<const uchar *>(data->data), int(w), int(h), int(stride), QImage::Format_RGB32).copy();
+    }
+    mpv_free_node_contents(&result);
+    return image;
+}
+
+// Where the white text of a subtitle line is on a grey picture, and how much
+// of what lies around its letters is dark (a box, or only their outline).
+struct SubtitleLine {
+    QRect text;
+    double dark = 0;
+};
+
+SubtitleLine findSubtitleLine(const QImage &picture)
+{
+    SubtitleLine line;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) > 200)
+                line.text |= QRect(x, y, 1, 1);
+    if (line.text.isEmpty())
+        return line;
+    int dark = 0, around = 0;
+    for (int y = line.text.top(); y <= line.text.bottom(); ++y)
+        for (int x = line.text.left(); x <= line.text.right(); ++x) {
+            const int grey = qGray(picture.pixel(x, y));
+            if (grey > 200)
+                continue;
+            ++around;
+            if (grey < 60)
+                ++dark;
+        }
+    line.dark = around ? double(dark) / around : 0;
+    return line;
+}
+
 } // namespace
 
 class TestMediaEngine : public QObject
@@ -85,6 +154,7 @@ private:
     QTemporaryDir m_dir;
     QString m_clip;      // 2 s testsrc + sine
     QString m_halves;    // red top half, blue bottom half
+    QString m_grey;      // 4 s of mid grey, 640x360
 
     bool makeClip(const QString &path, const QStringList &input)
     {
@@ -115,6 +185,13 @@ private Q_SLOTS:
             m_clip = clip;
             m_halves = halves;
         }
+        const QString grey = m_dir.filePath(QStringLiteral("grey.mp4"));
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (!ffmpeg.isEmpty()
+            && QProcess::execute(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=640x360:r=25", "-t",
+                                          "4", "-pix_fmt", "yuv420p", grey})
+                   == 0)
+            m_grey = grey;
     }
 
     void cleanup()
@@ -290,6 +367,234 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(off->has_value(), kPlayTimeout);
         QVERIFY(off->value().ok);
         QCOMPARE(mpvString(engine, "sid"), QStringLiteral("no"));
+    }
+
+    // The grey clip, paused at positionMs, showing the subtitle file name of
+    // m_dir served by server.
+    void openGreyWithSubtitle(MpvEngine &engine, test::LoopbackServer &server, const QString &name, qint64 positionMs)
+    {
+        auto opened = start(engine.open(server.url(QStringLiteral("/media/grey.mp4")).toString(), false));
+        QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
+        QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
+        auto sub = start(engine.addSubtitle(server.url(QStringLiteral("/media/") + name).toString(),
+                                            QStringLiteral("Español"), QStringLiteral("es")));
+        QTRY_VERIFY_WITH_TIMEOUT(sub->has_value(), kPlayTimeout);
+        QVERIFY2(sub->value().ok, qPrintable(sub->value().error));
+        engine.seek(positionMs);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(engine.position() - positionMs) < 100, kPlayTimeout);
+    }
+
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Subtitles shown later or earlier, sound delayed, speed kept to its
+    // steps with the pitch kept: as libmpv applies them.
+    void timingAndSpeedReachLibmpv()
+    {
+        if (m_grey.isEmpty())
+            QSKIP("ffmpeg is not available to make the test clips");
+        writeFile(QStringLiteral("timing.srt"),
+                  "1\n00:00:00,000 --> 00:00:01,000\nUno\n\n2\n00:00:02,000 --> 00:00:04,000\nDos\n\n");
+        test::LoopbackServer server;
+        QVERIFY(server.http().set_mount_point("/media", m_dir.path().toStdString()));
+        server.http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        QVERIFY(server.start());
+        MpvEngine engine(silent());
+        openGreyWithSubtitle(engine, server, QStringLiteral("timing.srt"), 1500);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(mpvString(engine, "sub-text"), QString(), kPlayTimeout);
+
+        QSignalSpy delays(&engine, &MediaEngine::subtitleDelayChanged);
+        auto later = start(engine.setSubtitleDelay(1000));
+        QCOMPARE(engine.subtitleDelay(), 1000); // known at once, for what the screen shows
+        QTRY_VERIFY_WITH_TIMEOUT(later->has_value(), kPlayTimeout);
+        QVERIFY2(later->value().ok, qPrintable(later->value().error));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvString(engine, "sub-text"), QStringLiteral("Uno"), kPlayTimeout);
+        auto earlier = start(engine.setSubtitleDelay(-1000));
+        QTRY_VERIFY_WITH_TIMEOUT(earlier->has_value(), kPlayTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(mpvString(engine, "sub-text"), QStringLiteral("Dos"), kPlayTimeout);
+        QCOMPARE(delays.count(), 2);
+
+        auto audio = start(engine.setAudioDelay(-150));
+        QTRY_VERIFY_WITH_TIMEOUT(audio->has_value(), kPlayTimeout);
+        QVERIFY(audio->value().ok);
+        QCOMPARE(mpvString(engine, "audio-delay").toDouble(), -0.15);
+        QCOMPARE(engine.audioDelay(), -150);
+
+        QCOMPARE(mpvString(engine, "audio-pitch-correction"), QStringLiteral("yes"));
+        const std::pair<double, double> speeds[] = {{1.3, 1.25}, {0.1, 0.5}, {5.0, 2.0}, {0.875, 1.0}, {qQNaN(), 1.0},
+                                                    {1.75, 1.75}};
+        for (const auto &[asked, applied] : speeds) {
+            auto speed = start(engine.setSpeed(asked));
+            QTRY_VERIFY_WITH_TIMEOUT(speed->has_value(), kPlayTimeout);
+            QVERIFY2(speed->value().ok, qPrintable(speed->value().error));
+            QCOMPARE(engine.speed(), applied);
+            QCOMPARE(mpvString(engine, "speed").toDouble(), applied);
+        }
+    }
+
+    // What libmpv draws over a grey picture: the size of the line, the box
+    // behind it, and the line lifted above a bar and dropped back. Each case
+    // is measured against the default look on the same picture.
+    void subtitleLookOnThePicture_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("box");
+        QTest::addColumn<double>("lift");
+        QTest::addColumn<double>("minHeight"); // text height against the default's
+        QTest::addColumn<double>("maxHeight");
+        QTest::addColumn<double>("raised");    // the line's bottom moved up, share of the picture
+
+        using Size = SubtitleStyle::Size;
+        QTest::newRow("small") << int(Size::Small) << false << 0.0 << 0.65 << 0.9 << 0.0;
+        QTest::newRow("large") << int(Size::Large) << false << 0.0 << 1.1 << 1.4 << 0.0;
+        QTest::newRow("very large") << int(Size::VeryLarge) << false << 0.0 << 1.35 << 1.7 << 0.0;
+        QTest::newRow("box") << int(Size::Normal) << true << 0.0 << 0.9 << 1.1 << 0.0;
+        QTest::newRow("large with a box") << int(Size::Large) << true << 0.0 << 1.1 << 1.4 << 0.0;
+        QTest::newRow("lifted above a bar") << int(Size::Normal) << false << 0.25 << 0.9 << 1.1 << 0.25;
+        QTest::newRow("lift kept on the picture") << int(Size::Normal) << false << 3.0 << 0.9 << 1.1 << 0.75;
+    }
+
+    void subtitleLookOnThePicture()
+    {
+        if (m_grey.isEmpty())
+            QSKIP("ffmpeg is not available to make the test clips");
+        QFETCH(int, size);
+        QFETCH(bool, box);
+        QFETCH(double, lift);
+        QFETCH(double, minHeight);
+        QFETCH(double, maxHeight);
+        QFETCH(double, raised);
+        writeFile(QStringLiteral("look.srt"), "1\n00:00:00,000 --> 00:00:04,000\nHola mundo\n\n");
+        test::LoopbackServer server;
+        QVERIFY(server.http().set_mount_point("/media", m_dir.path().toStdString()));
+        server.http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        QVERIFY(server.start());
+        MpvEngine engine(silent());
+        openGreyWithSubtitle(engine, server, QStringLiteral("look.srt"), 1000);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(mpvString(engine, "sub-text"), QStringLiteral("Hola mundo"), kPlayTimeout);
+
+        const auto apply = [&](SubtitleStyle style, double share) {
+            auto styled = start(engine.setSubtitleStyle(style));
+            auto lifted = start(engine.setSubtitleLift(share));
+            QTRY_VERIFY_WITH_TIMEOUT(styled->has_value() && lifted->has_value(), kPlayTimeout);
+            QVERIFY2(styled->value().ok, qPrintable(styled->value().error));
+            QVERIFY2(lifted->value().ok, qPrintable(lifted->value().error));
+        };
+        const SubtitleLine plain = findSubtitleLine(shownPicture(engine));
+        QVERIFY(!plain.text.isEmpty());
+        const int pictureHeight = 360;
+
+        apply(SubtitleStyle{SubtitleStyle::Size(size), box}, lift);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(engine.subtitleStyle(), (SubtitleStyle{SubtitleStyle::Size(size), box}));
+        const SubtitleLine styled = findSubtitleLine(shownPicture(engine));
+        QVERIFY(!styled.text.isEmpty());
+        const double height = double(styled.text.height()) / plain.text.height();
+        QVERIFY2(height >= minHeight && height <= maxHeight, qPrintable(QString::number(height)));
+        // Only the outline is dark around plain letters; a box darkens nearly all.
+        QVERIFY2(plain.dark < 0.6, qPrintable(QString::number(plain.dark)));
+        QVERIFY2(box ? styled.dark > 0.85 : styled.dark < 0.6, qPrintable(QString::number(styled.dark)));
+        const double up = double(plain.text.bottom() - styled.text.bottom()) / pictureHeight;
+        QVERIFY2(qAbs(up - raised) < 0.03, qPrintable(QString::number(up)));
+
+        // Back to the default look and place.
+        apply(SubtitleStyle{}, 0);
+        if (QTest::currentTestFailed())
+            return;
+        const SubtitleLine back = findSubtitleLine(shownPicture(engine));
+        QCOMPARE(back.text, plain.text);
+    }
+
+    // Without a picture there is no render interop: Automatic lets libmpv
+    // try its safe hardware decoders, which on a machine without graphics
+    // hardware (this one) all fail, and the video plays decoded in software.
+    // Which decoder works is said once in the log.
+    void hardwareDecodingFallsBackToSoftware_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("automatic") << int(HardwareDecoding::Automatic) << "auto-safe"
+                                   << "(no hardware decoder for this video)";
+        QTest::newRow("off") << int(HardwareDecoding::Off) << "no" << "(hardware decoding off)";
+    }
+
+    void hardwareDecodingFallsBackToSoftware()
+    {
+        requireClips();
+        QFETCH(int, mode);
+        QFETCH(QString, option);
+        QFETCH(QString, reason);
+        logLines().clear();
+        log::setSink([](const QString &line) { logLines().append(line); });
+        MpvEngine engine(silent());
+        QCOMPARE(mpvString(engine, "hwdec"), QStringLiteral("no")); // until asked
+        auto set = start(engine.setHardwareDecoding(HardwareDecoding(mode)));
+        QTRY_VERIFY_WITH_TIMEOUT(set->has_value(), kPlayTimeout);
+        QVERIFY2(set->value().ok, qPrintable(set->value().error));
+        QCOMPARE(mpvString(engine, "hwdec"), option);
+        QCOMPARE(engine.hardwareDecoding(), HardwareDecoding(mode));
+
+        QSignalSpy decoders(&engine, &MediaEngine::videoDecoderChanged);
+        auto opened = start(engine.openLocalAsset(m_clip, true));
+        QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
+        QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.videoDecoder().isEmpty(), kPlayTimeout);
+        const bool graphicsHardware = QFileInfo::exists(QStringLiteral("/dev/dri"))
+                                      || QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
+        if (graphicsHardware && mode == int(HardwareDecoding::Automatic))
+            QSKIP("this machine may decode in hardware");
+        QCOMPARE(engine.videoDecoder(), QStringLiteral("software"));
+        QCOMPARE(decoders.count(), 1);
+        const QStringList said = logLines().filter(QStringLiteral("[VEXTO VIDEO] video decoder"));
+        QCOMPARE(said, QStringList{QStringLiteral("[VEXTO VIDEO] video decoder: software ") + reason});
+        // Still playing, in software.
+        QTRY_VERIFY_WITH_TIMEOUT(engine.position() > 200, kPlayTimeout);
+    }
+
+    // The one render interop the renderer lets libmpv load for the OpenGL it
+    // draws with.
+    void renderInteropForTheOpenGL_data()
+    {
+        QTest::addColumn<QByteArray>("vendor");
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("egl");
+        QTest::addColumn<bool>("softwareRenderer");
+        QTest::addColumn<QByteArray>("interop");
+        QTest::newRow("llvmpipe") << QByteArray("Mesa") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true
+                                  << true << QByteArray();
+        QTest::newRow("softpipe over GLX") << QByteArray("Mesa") << QByteArray("softpipe") << false << true
+                                           << QByteArray();
+        QTest::newRow("NVIDIA over GLX") << QByteArray("NVIDIA Corporation") << QByteArray("NVIDIA GeForce RTX 3060/PCIe/SSE2")
+                                         << false << false << QByteArray("cuda");
+        QTest::newRow("Intel over EGL") << QByteArray("Intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)")
+                                        << true << false << QByteArray("vaapi");
+        QTest::newRow("AMD over EGL") << QByteArray("AMD") << QByteArray("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)")
+                                      << true << false << QByteArray("vaapi");
+        // VA-API frames reach OpenGL through EGL only; copy-back decoders remain.
+        QTest::newRow("Intel over GLX") << QByteArray("Intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)")
+                                        << false << false << QByteArray();
+    }
+
+    void renderInteropForTheOpenGL()
+    {
+        QFETCH(QByteArray, vendor);
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, egl);
+        QFETCH(bool, softwareRenderer);
+        QFETCH(QByteArray, interop);
+        const detail::RenderInterop chosen = detail::RenderInterop::forOpenGL(vendor, renderer, egl);
+        QCOMPARE(chosen.softwareRenderer, softwareRenderer);
+        QCOMPARE(chosen.interop, interop);
     }
 
     // Nothing but http(s) from outside, and only existing regular files of
@@ -620,6 +925,20 @@ private Q_SLOTS:
                                              QStringLiteral("open https://127.0.0.1/b"), QStringLiteral("volume 100"),
                                              QStringLiteral("pause")}));
 
+        // Timing, speed, subtitle look and decoding reach the fake as properties.
+        fake->clearCalls();
+        start(fake->setSubtitleDelay(-300));
+        start(fake->setAudioDelay(50));
+        start(fake->setSpeed(1.4));
+        start(fake->setSubtitleStyle({SubtitleStyle::Size::Large, true}));
+        start(fake->setSubtitleLift(0.2));
+        start(fake->setHardwareDecoding(HardwareDecoding::Automatic));
+        QCOMPARE(fake->propertySets(), (QStringList{"sub-delay -0.300", "audio-delay 0.050", "speed 1.50",
+                                                    "sub-font-size 68", "sub-back-color #C0000000", "sub-pos 80",
+                                                    "hwdec auto-safe"}));
+        QCOMPARE(fake->subtitleDelay(), -300);
+        QCOMPARE(fake->speed(), 1.5);
+
         FakeMediaEngine::uninstall();
         std::unique_ptr<MediaEngine> real(MediaEngine::create());
         QVERIFY(qobject_cast<MpvEngine *>(real.get()));
@@ -703,7 +1022,49 @@ private Q_SLOTS:
         QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
         item.update();
         window.grabWindow();
-        QCOMPARE(logLines().filter(QStringLiteral("[VEXTO VIDEO]")).size(), 1);
+        QCOMPARE(logLines().filter(QStringLiteral("[VEXTO VIDEO] the window does not draw with OpenGL")).size(), 1);
+    }
+
+    // Automatic hardware decoding with the picture drawn: the renderer
+    // chooses the interop for its OpenGL before the first file loads. Here
+    // the OpenGL of Xvfb is llvmpipe, so nothing is probed and the picture
+    // is decoded in software. Needs a window on OpenGL, e.g.:
+    //   xvfb-run -a env QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=opengl tst_media_engine hardwareDecodingWithThePicture
+    void hardwareDecodingWithThePicture()
+    {
+        requireClips();
+        logLines().clear();
+        log::setSink([](const QString &line) { logLines().append(line); });
+        QQuickWindow window;
+        window.resize(320, 240);
+        MpvVideoItem item(window.contentItem());
+        item.setSize(QSizeF(320, 240));
+        auto engine = std::make_unique<MpvEngine>(silent(true));
+        auto set = start(engine->setHardwareDecoding(HardwareDecoding::Automatic));
+        QTRY_VERIFY(set->has_value());
+        QVERIFY(set->value().ok);
+        item.setEngine(engine.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("needs a window that draws with OpenGL");
+
+        auto opened = start(engine->openLocalAsset(m_halves, true));
+        QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
+        QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->videoDecoder().isEmpty(), kPlayTimeout);
+        const std::optional<detail::RenderInterop> interop = engine->core()->renderInterop();
+        QVERIFY(interop);
+        QCOMPARE(mpvString(*engine, "gpu-hwdec-interop"),
+                 interop->interop.isEmpty() ? QStringLiteral("no") : QString::fromLatin1(interop->interop));
+        if (!interop->softwareRenderer)
+            QSKIP("this window draws with graphics hardware");
+        QCOMPARE(mpvString(*engine, "hwdec"), QStringLiteral("no"));
+        QCOMPARE(logLines().filter(QStringLiteral("[VEXTO VIDEO] video decoder")),
+                 QStringList{QStringLiteral("[VEXTO VIDEO] video decoder: software "
+                                            "(the picture is drawn without graphics hardware)")});
+        const auto red = [](QRgb pixel) { return qRed(pixel) > 180 && qGreen(pixel) < 80 && qBlue(pixel) < 80; };
+        QTRY_VERIFY_WITH_TIMEOUT(red(window.grabWindow().pixel(160, 60)), kPlayTimeout);
     }
 
     // Needs a window on OpenGL, e.g.:

@@ -1,6 +1,7 @@
 #include "datos_locales.h"
 #include "identity.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vexto;
@@ -18,6 +19,19 @@ QString aTexto(const MapaOrdenado<QString, QString> &m)
         partes << k + QLatin1Char('=') + m.at(k);
     return partes.join(QLatin1Char(','));
 }
+
+QString aTexto(const RetrasosSubtitulos &m)
+{
+    QStringList partes;
+    for (const QString &id : m.keys())
+        for (const QString &sub : m.at(id).keys())
+            partes << id + QLatin1Char('/') + sub + QLatin1Char('=') + QString::number(m.at(id).at(sub));
+    return partes.join(QLatin1Char(','));
+}
+
+// The JSON an older version wrote, with nothing but the first four members.
+const QString kGuardadoAntiguo = QStringLiteral(R"({"audio":{"550":"español"},"subtitulos":{"550":"en"},)"
+                                                R"("siguiente_episodio_automatico":false,"continuar_automaticamente":true})");
 
 } // namespace
 
@@ -203,6 +217,161 @@ private Q_SLOTS:
                  QStringLiteral(R"({"audio":{"550":"%1"},"subtitulos":{"-1399002005":"%1"},)"
                                 R"("siguiente_episodio_automatico":true,"continuar_automaticamente":false})")
                      .arg(guardada));
+    }
+
+    // A subtitle's delay per title, the subtitle look and the decoding come
+    // back after a restart (the store opened again from its file), next to
+    // what was remembered before; undone, the stored text is the older form.
+    void memoriaSobreviveAlReinicio()
+    {
+        auto &servicio = *PreferenciasReproduccionVexto::instancia();
+        esperar(PreferenciasReproduccionPerfilService::cargar());
+        const QString sub = QStringLiteral("https://subs.example/550/es.srt");
+        esperar(PreferenciasReproduccionPerfilService::guardarAudio(550, QStringLiteral("es")));
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(550, QStringLiteral(" ") + sub, 1200));
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(550, QStringLiteral("en"), -300));
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(-1399002005, QStringLiteral("en"), 250));
+        QSignalSpy estilos(&servicio, &PreferenciasReproduccionVexto::estiloSubtitulosCambiado);
+        QSignalSpy decodificaciones(&servicio, &PreferenciasReproduccionVexto::decodificacionHardwareCambiada);
+        const SubtitleStyle grande{SubtitleStyle::Size::VeryLarge, true};
+        esperar(PreferenciasReproduccionPerfilService::guardarEstiloSubtitulos(grande));
+        esperar(PreferenciasReproduccionPerfilService::guardarEstiloSubtitulos(grande));
+        esperar(PreferenciasReproduccionPerfilService::guardarDecodificacionHardware(HardwareDecoding::Off));
+        QCOMPARE(estilos.count(), 1); // the player hears of changes only
+        QCOMPARE(decodificaciones.count(), 1);
+        QCOMPARE(leer(claveReproduccion()),
+                 QStringLiteral(R"({"audio":{"550":"es"},"subtitulos":{},"siguiente_episodio_automatico":true,)"
+                                R"("continuar_automaticamente":false,"retraso_subtitulos":{"550":{"%1":1200,"en":-300},)"
+                                R"("-1399002005":{"en":250}},"estilo_subtitulos":{"tamano":"muy_grande","fondo":true},)"
+                                R"("decodificacion_hardware":"no"})")
+                     .arg(sub));
+
+        KeyValueStore::openAt(m_almacen->ruta());
+        reiniciarServicios();
+        estilos.clear();
+        esperar(PreferenciasReproduccionPerfilService::cargar());
+        QCOMPARE(PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(550, sub), 1200);
+        QCOMPARE(PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(550, QStringLiteral("en")), -300);
+        QCOMPARE(PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(-1399002005, QStringLiteral("en")), 250);
+        QCOMPARE(PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(-1399002005, sub), 0);
+        QCOMPARE(PreferenciasReproduccionPerfilService::estiloSubtitulos(), grande);
+        QCOMPARE(PreferenciasReproduccionPerfilService::decodificacionHardware(), HardwareDecoding::Off);
+        QCOMPARE(PreferenciasReproduccionPerfilService::audioPara(550), std::optional<QString>(QStringLiteral("es")));
+        QCOMPARE(estilos.count(), 1); // the loaded profile's look reaches an open player
+
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(550, sub, 0));
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(550, QStringLiteral("en"), 0));
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(-1399002005, QStringLiteral("en"), 0));
+        esperar(PreferenciasReproduccionPerfilService::guardarEstiloSubtitulos({}));
+        esperar(PreferenciasReproduccionPerfilService::guardarDecodificacionHardware(HardwareDecoding::Automatic));
+        QCOMPARE(leer(claveReproduccion()),
+                 QStringLiteral(R"({"audio":{"550":"es"},"subtitulos":{},"siguiente_episodio_automatico":true,)"
+                                R"("continuar_automaticamente":false})"));
+    }
+
+    void retrasoRecordado_data()
+    {
+        QTest::addColumn<QString>("subtitulo");
+        QTest::addColumn<qint64>("pedido");
+        QTest::addColumn<qint64>("recordado");
+        QTest::addColumn<bool>("guardado"); // the stored text has the entry
+
+        QTest::newRow("later") << "es" << qint64(1200) << qint64(1200) << true;
+        QTest::newRow("earlier") << "es" << qint64(-100) << qint64(-100) << true;
+        QTest::newRow("none") << "es" << qint64(0) << qint64(0) << false;
+        QTest::newRow("kept to ten minutes") << "es" << qint64(3'600'000) << qint64(600'000) << true;
+        QTest::newRow("kept to ten minutes earlier") << "es" << qint64(-3'600'000) << qint64(-600'000) << true;
+        QTest::newRow("blank subtitle") << "  " << qint64(500) << qint64(0) << false;
+    }
+
+    void retrasoRecordado()
+    {
+        QFETCH(QString, subtitulo);
+        QFETCH(qint64, pedido);
+        QFETCH(qint64, recordado);
+        QFETCH(bool, guardado);
+        esperar(PreferenciasReproduccionPerfilService::cargar());
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(550, subtitulo, pedido));
+        QCOMPARE(PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(550, subtitulo), recordado);
+        QCOMPARE(leer(claveReproduccion()).contains(QStringLiteral("retraso_subtitulos")), guardado);
+
+        // The same value again (a key held down) is not written again.
+        escribir(claveReproduccion(), QStringLiteral("sin cambios"));
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(550, subtitulo, pedido));
+        QCOMPARE(leer(claveReproduccion()), QStringLiteral("sin cambios"));
+    }
+
+    // Stored text of older versions loads as it did; newer members that are
+    // damaged or of the wrong kind give their defaults, entry by entry, and
+    // never cost the older members.
+    void memoriaGuardada_data()
+    {
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<QString>("audio");
+        QTest::addColumn<bool>("siguiente");
+        QTest::addColumn<QString>("retrasos");
+        QTest::addColumn<int>("tamano");
+        QTest::addColumn<bool>("fondo");
+        QTest::addColumn<int>("decodificacion");
+
+        const int normal = int(SubtitleStyle::Size::Normal);
+        const int automatica = int(HardwareDecoding::Automatic);
+        QTest::newRow("written by an older version") << kGuardadoAntiguo << "550=español" << false << "" << normal << false
+                                                     << automatica;
+        QTest::newRow("every member")
+            << QStringLiteral(R"({"audio":{"550":"es"},"subtitulos":{},"siguiente_episodio_automatico":true,)"
+                              R"("continuar_automaticamente":false,"retraso_subtitulos":{"550":{"en":-300}},)"
+                              R"("estilo_subtitulos":{"tamano":"pequeno","fondo":true},"decodificacion_hardware":"no"})")
+            << "550=es" << true << "550/en=-300" << int(SubtitleStyle::Size::Small) << true
+            << int(HardwareDecoding::Off);
+        QTest::newRow("damaged entries")
+            << QStringLiteral(R"({"audio":{"550":"es"},"retraso_subtitulos":{"550":{"es":"300","en":1.5,"fr":99999999,)"
+                              R"("de":0,"it":-400," ":100},"13":5,"14":{"es":400}},)"
+                              R"("estilo_subtitulos":{"tamano":"enorme","fondo":"si"},"decodificacion_hardware":false})")
+            << "550=es" << true << "550/it=-400,14/es=400" << normal << false << automatica;
+        QTest::newRow("members of the wrong kind")
+            << QStringLiteral(R"({"audio":{"550":"es"},"retraso_subtitulos":[1],"estilo_subtitulos":"grande",)"
+                              R"("decodificacion_hardware":"NO"})")
+            << "550=es" << true << "" << normal << false << automatica;
+        QTest::newRow("only the size") << QStringLiteral(R"({"estilo_subtitulos":{"tamano":"grande"}})") << "" << true << ""
+                                       << int(SubtitleStyle::Size::Large) << false << automatica;
+    }
+
+    void memoriaGuardada()
+    {
+        QFETCH(QString, guardado);
+        QFETCH(QString, audio);
+        QFETCH(bool, siguiente);
+        QFETCH(QString, retrasos);
+        QFETCH(int, tamano);
+        QFETCH(bool, fondo);
+        QFETCH(int, decodificacion);
+        // Left-overs of the previous profile must not survive the load.
+        esperar(PreferenciasReproduccionPerfilService::cargar(QStringLiteral("otro")));
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(1, QStringLiteral("x"), 100));
+        esperar(PreferenciasReproduccionPerfilService::guardarEstiloSubtitulos({SubtitleStyle::Size::VeryLarge, true}));
+        esperar(PreferenciasReproduccionPerfilService::guardarDecodificacionHardware(HardwareDecoding::Off));
+        escribir(claveReproduccion(QStringLiteral("5")), guardado);
+
+        esperar(PreferenciasReproduccionPerfilService::cargar(QStringLiteral("5")));
+
+        QCOMPARE(aTexto(audioPreferidoPerfilGlobal()), audio);
+        QCOMPARE(PreferenciasReproduccionPerfilService::siguienteEpisodioAutomatico(), siguiente);
+        QCOMPARE(aTexto(retrasoSubtitulosPerfilGlobal()), retrasos);
+        QCOMPARE(PreferenciasReproduccionPerfilService::estiloSubtitulos(),
+                 (SubtitleStyle{SubtitleStyle::Size(tamano), fondo}));
+        QCOMPARE(PreferenciasReproduccionPerfilService::decodificacionHardware(), HardwareDecoding(decodificacion));
+    }
+
+    // A change of the look keeps what an older version wrote, in its order.
+    void estiloJuntoALoAntiguo()
+    {
+        escribir(claveReproduccion(), kGuardadoAntiguo);
+        esperar(PreferenciasReproduccionPerfilService::cargar());
+        esperar(PreferenciasReproduccionPerfilService::guardarEstiloSubtitulos({SubtitleStyle::Size::Large, false}));
+        QCOMPARE(leer(claveReproduccion()),
+                 QString(kGuardadoAntiguo).replace(QStringLiteral("true}"),
+                                                   QStringLiteral(R"(true,"estilo_subtitulos":{"tamano":"grande","fondo":false}})")));
     }
 
     void ajustesGenerales()

@@ -364,6 +364,66 @@ private Q_SLOTS:
         QVERIFY(escrito[1].first == std::optional<bool>(true) && escrito[1].second == std::nullopt);
     }
 
+    // The subtitle look and the decoding reach an open player's signals
+    // before anything is written, are written once per real change, and are
+    // what the next screen (and the next player) starts from.
+    void playbackLookAndDecodingApplyAtOnce()
+    {
+        auto &preferencias = *PreferenciasReproduccionVexto::instancia();
+        QSignalSpy estilos(&preferencias, &PreferenciasReproduccionVexto::estiloSubtitulosCambiado);
+        QSignalSpy decodificaciones(&preferencias, &PreferenciasReproduccionVexto::decodificacionHardwareCambiada);
+        QList<SubtitleStyle> escritos;
+        QList<HardwareDecoding> modos;
+        Completion fin;
+        auto &servicios = ServiciosPerfilVexto::actuales();
+        servicios.guardarEstiloSubtitulos = [&](SubtitleStyle estilo) -> QCoro::Task<> {
+            escritos.append(estilo);
+            // The real service applies it before it writes; the write takes its time.
+            auto aplicar = PreferenciasReproduccionPerfilService::guardarEstiloSubtitulos(estilo);
+            co_await std::move(aplicar);
+            co_await fin.wait();
+        };
+        servicios.guardarDecodificacionHardware = [&](HardwareDecoding modo) {
+            modos.append(modo);
+            return PreferenciasReproduccionPerfilService::guardarDecodificacionHardware(modo);
+        };
+
+        ReproduccionScreenState pantalla;
+        QCOMPARE(pantalla.tamanoSubtitulos(), int(SubtitleStyle::Size::Normal));
+        QVERIFY(!pantalla.fondoSubtitulos());
+        QVERIFY(pantalla.decodificacionAutomatica());
+        QCOMPARE(pantalla.tamanos().size(), 4);
+
+        pantalla.cambiarTamanoSubtitulos(3);
+        QCOMPARE(pantalla.tamanoSubtitulos(), 3);
+        QCOMPARE(estilos.count(), 1);
+        QCOMPARE(PreferenciasReproduccionPerfilService::estiloSubtitulos(),
+                 (SubtitleStyle{SubtitleStyle::Size::VeryLarge, false}));
+        pantalla.cambiarTamanoSubtitulos(3);   // the current one
+        pantalla.cambiarTamanoSubtitulos(4);   // not a size
+        pantalla.cambiarTamanoSubtitulos(-1);
+        pantalla.cambiarFondoSubtitulos(true);
+        QCOMPARE(PreferenciasReproduccionPerfilService::estiloSubtitulos(),
+                 (SubtitleStyle{SubtitleStyle::Size::VeryLarge, true}));
+        pantalla.cambiarFondoSubtitulos(true);
+        QCOMPARE(escritos, (QList<SubtitleStyle>{{SubtitleStyle::Size::VeryLarge, false},
+                                                 {SubtitleStyle::Size::VeryLarge, true}}));
+        QCOMPARE(estilos.count(), 2);
+
+        pantalla.cambiarDecodificacionHardware(false);
+        pantalla.cambiarDecodificacionHardware(false);
+        QVERIFY(!pantalla.decodificacionAutomatica());
+        QCOMPARE(modos, QList<HardwareDecoding>{HardwareDecoding::Off});
+        QCOMPARE(decodificaciones.count(), 1);
+        QCOMPARE(PreferenciasReproduccionPerfilService::decodificacionHardware(), HardwareDecoding::Off);
+
+        fin.complete();
+        ReproduccionScreenState otra;
+        QCOMPARE(otra.tamanoSubtitulos(), 3);
+        QVERIFY(otra.fondoSubtitulos());
+        QVERIFY(!otra.decodificacionAutomatica());
+    }
+
     void bytesFormatting_data()
     {
         QTest::addColumn<double>("bytes");

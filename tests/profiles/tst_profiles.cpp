@@ -211,6 +211,7 @@ private Q_SLOTS:
         esperar(HistorialProgresoService::registrarPelicula(j(R"({"id":550,"media_type":"movie"})")));
         esperar(PreferenciasReproduccionPerfilService::guardarAudio(550, QStringLiteral("Español")));
         esperar(PreferenciasReproduccionPerfilService::guardarSubtitulo(550, QStringLiteral("en")));
+        esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(550, QStringLiteral("en"), 400));
 
         const VextoProfile ana = crearPerfil(QStringLiteral("Ana"));
         QCOMPARE(perfilActivoId(), std::optional<QString>(ana.id));
@@ -240,6 +241,8 @@ private Q_SLOTS:
         QCOMPARE(PreferenciasReproduccionPerfilService::audioPara(550), std::optional<QString>(QStringLiteral("español")));
         QCOMPARE(PreferenciasReproduccionPerfilService::subtituloPara(550), std::optional<QString>(QStringLiteral("en")));
         QVERIFY(leer(kPrefijoPreferenciasReproduccion + ana.id).contains(QStringLiteral(R"("550":"español")")));
+        QCOMPARE(PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(550, QStringLiteral("en")), 400);
+        QVERIFY(leer(kPrefijoPreferenciasReproduccion + ana.id).contains(QStringLiteral(R"("550":{"en":400})")));
 
         // The guest keeps its own copy.
         QCOMPARE(leer(kPrefijoHistorial + QStringLiteral("invitado")), QStringLiteral(R"({"550":60000})"));
