@@ -96,11 +96,16 @@ std::string claveId(std::string_view tvgId);
 std::string claveNombre(std::string_view nombre);
 
 // Merges the parsed playlists, walked in order (see the .cpp for the rules).
+// Near-linear in the number of entries, however many share a key.
 std::vector<CanalTv> fusionarCanales(std::vector<std::vector<CanalTv>> listas);
 
+// Asked now and then by the long steps of a load, on the thread doing them:
+// true when the result is no longer wanted, and the work stops.
+using DebeParar = std::function<bool()>;
+
 // Parses, merges and folds the names: the pure work of one load, fit for a
-// worker thread.
-CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos);
+// worker thread. Null when `parar` stopped it.
+CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos, const DebeParar &parar = {});
 
 // A uniformly random order of 0..n-1, from a freshly seeded generator.
 std::vector<std::uint32_t> ordenAleatorio(size_t n);
