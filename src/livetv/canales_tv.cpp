@@ -7,6 +7,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <random>
 #include <cstring>
@@ -586,14 +587,24 @@ ListaCanalesTv &enMemoria()
     static ListaCanalesTv lista;
     return lista;
 }
+std::atomic<quint64> generacionEnMemoria{1};
 } // namespace
 
 const ListaCanalesTv &CanalesTvEnMemoria::lista() { return enMemoria(); }
 
-void CanalesTvEnMemoria::guardar(ListaCanalesTv lista) { enMemoria() = std::move(lista); }
+quint64 CanalesTvEnMemoria::generacion() { return generacionEnMemoria.load(std::memory_order_acquire); }
+
+bool CanalesTvEnMemoria::guardar(ListaCanalesTv lista, quint64 generacion)
+{
+    if (generacion != CanalesTvEnMemoria::generacion())
+        return false;
+    enMemoria() = std::move(lista);
+    return true;
+}
 
 void CanalesTvEnMemoria::vaciar()
 {
+    generacionEnMemoria.fetch_add(1, std::memory_order_acq_rel);
     enMemoria() = {};
     Q_EMIT avisos()->vaciada();
 }

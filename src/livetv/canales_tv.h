@@ -117,13 +117,19 @@ std::vector<std::uint32_t> filtrar(const ListaCanalesTv &lista, const QString &t
 } // namespace canales
 
 // The merged channel list kept for the life of the process; the source
-// service empties it whenever the sources change. Interface thread only.
+// service empties it whenever the sources or the account change. Interface
+// thread only, but for generacion().
 class CanalesTvEnMemoria : public QObject
 {
     Q_OBJECT
 public:
     static const ListaCanalesTv &lista();
-    static void guardar(ListaCanalesTv lista);
+    // Raised by every vaciar(): a list built from what was there before
+    // belongs to an older generation. Any thread.
+    static quint64 generacion();
+    // Keeps the list when it belongs to the current generation; false (and
+    // nothing kept) for an older one.
+    static bool guardar(ListaCanalesTv lista, quint64 generacion);
     static void vaciar();
     // Registers vaciar() with the source service's playback caches. Once.
     static void install();

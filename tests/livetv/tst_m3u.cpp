@@ -520,7 +520,7 @@ void TstM3u::cacheSeVaciaConLasFuentes()
     ListaCanalesTv lista;
     lista.catalogo = canales::construirCatalogo({QStringLiteral("#EXTINF:-1,Uno\nhttp://a/1\n")});
     lista.orden = {0};
-    CanalesTvEnMemoria::guardar(lista);
+    QVERIFY(CanalesTvEnMemoria::guardar(lista, CanalesTvEnMemoria::generacion()));
     QVERIFY(!CanalesTvEnMemoria::lista().vacia());
     VextoSourceService::clearPlaybackCaches();
     QVERIFY(CanalesTvEnMemoria::lista().vacia());
