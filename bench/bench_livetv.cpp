@@ -5,6 +5,7 @@
 // "name value unit" lines.
 
 #include "canales_tv.h"
+#include "image_cache.h"
 #include "process_memory.h"
 
 #include <QCoreApplication>
@@ -206,6 +207,7 @@ int main(int argc, char *argv[])
         return 0;
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QLatin1String(RemoteImageProvider::providerId), new RemoteImageProvider());
     engine.loadData(R"(
         import QtQuick
         import QtQuick.Window
