@@ -445,8 +445,13 @@ std::vector<CanalTv> fusionarCanales(std::vector<std::vector<CanalTv>> listas)
     return canales;
 }
 
-CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos, const DebeParar &parar)
+CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos, const DebeParar &pararPedido)
 {
+    // Once told to stop, stays stopped, whatever the predicate says later.
+    bool parado = false;
+    DebeParar parar;
+    if (pararPedido)
+        parar = [&] { return parado = parado || pararPedido(); };
     std::vector<std::vector<CanalTv>> listas;
     listas.reserve(size_t(textos.size()));
     size_t bytes = 0;
@@ -454,7 +459,7 @@ CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos, const DebePara
         const QByteArray utf8 = texto.toUtf8();
         bytes += size_t(utf8.size());
         listas.push_back(m3u::parsearM3u(std::string_view(utf8.constData(), size_t(utf8.size())), parar));
-        if (parar && parar())
+        if (parado || (parar && parar()))
             return nullptr;
     }
     auto catalogo = std::make_shared<CatalogoCanalesTv>();
