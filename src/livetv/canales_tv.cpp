@@ -256,6 +256,7 @@ bool fusionar(const std::vector<std::vector<CanalTv>> &listas, AlmacenClaves &cl
         std::uint32_t xorSinId = 0;       // of their indices: the only one when sinId == 1
     };
     std::vector<Grupo> grupos;
+    grupos.reserve(total);
     // A channel is in the group of its first name key (Fusionado::grupo) and
     // in those of the names merged into it later, linked from
     // Fusionado::otrosGrupos: a channel that takes a tvg-id leaves the sinId
