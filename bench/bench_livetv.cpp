@@ -1,9 +1,11 @@
 // Live-TV figures: playlist parse + merge throughput on the largest real
-// playlist and on a generated set of 100 000 entries, the memory the merged
-// list keeps, and the longest frame of the channel screen while such a load
-// runs. Prints "name value unit" lines.
+// playlist and on a generated set of 100 000 entries, the time of 100 000
+// entries that all share one name, the memory the merged list keeps, and the
+// longest frame of the channel screen while such a load runs. Prints
+// "name value unit" lines.
 
 #include "canales_tv.h"
+#include "image_cache.h"
 #include "process_memory.h"
 
 #include <QCoreApplication>
@@ -103,6 +105,22 @@ QStringList generarListas(int total)
     return out;
 }
 
+// One playlist of `total` entries without a display name (all "Canal en
+// vivo"), each with its own address; nine in ten carry their own tvg-id, the
+// rest none. Every entry lands under the same name key.
+QStringList generarUnNombre(int total)
+{
+    QString texto = QStringLiteral("#EXTM3U\n");
+    for (int i = 0; i < total; ++i) {
+        if (i % 10 == 9)
+            texto += QStringLiteral("#EXTINF:-1 tvg-logo=\"https://i.example/%1.png\",\n").arg(i);
+        else
+            texto += QStringLiteral("#EXTINF:-1 tvg-id=\"Live%1.example\",\n").arg(i);
+        texto += QStringLiteral("https://live.example/hls/%1/index.m3u8\n").arg(i);
+    }
+    return {texto};
+}
+
 qint64 bytesUtf8(const QStringList &textos)
 {
     qint64 n = 0;
@@ -151,6 +169,24 @@ int main(int argc, char *argv[])
     std::fprintf(stderr, "  generated: 100000 entries in 5 playlists, %zu merged channels, %.2f MB\n", canales,
                  double(bytesUtf8(generadas)) / 1e6);
 
+    // Best of a few runs; a slow merge is measured once.
+    const QStringList unNombre = generarUnNombre(100000);
+    qint64 mejorUnNombreNs = -1;
+    qint64 totalNs = 0;
+    for (int i = 0; i < 5 && totalNs < 3'000'000'000LL; ++i) {
+        QElapsedTimer t;
+        t.start();
+        CatalogoCanalesTvPtr catalogo = canales::construirCatalogo(unNombre);
+        const qint64 ns = t.nsecsElapsed();
+        canales = catalogo->size();
+        totalNs += ns;
+        if (mejorUnNombreNs < 0 || ns < mejorUnNombreNs)
+            mejorUnNombreNs = ns;
+    }
+    std::printf("m3u_parse_merge_100k_one_name_s %.3f s\n", double(mejorUnNombreNs) / 1e9);
+    std::fprintf(stderr, "  one name: 100000 entries, %zu merged channels, %.2f MB\n", canales,
+                 double(bytesUtf8(unNombre)) / 1e6);
+
     // Memory the merged list keeps: RSS with the list minus RSS without it.
     malloc_trim(0);
     const qint64 antes = residentKb(QCoreApplication::applicationPid());
@@ -171,6 +207,7 @@ int main(int argc, char *argv[])
         return 0;
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QLatin1String(RemoteImageProvider::providerId), new RemoteImageProvider());
     engine.loadData(R"(
         import QtQuick
         import QtQuick.Window

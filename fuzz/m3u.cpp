@@ -1,5 +1,6 @@
 // Live-TV playlists: up to four playlists (cut at NUL bytes) parsed, merged
-// and folded into the channel catalogue, then searched by the first line.
+// and folded into the channel catalogue, then searched by the first line; the
+// same load told to stop part-way yields nothing.
 
 #include "canales_tv.h"
 #include "fuzz_input.h"
@@ -34,6 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::iota(lista.orden.begin(), lista.orden.end(), 0u);
     for (size_t i = 0; i < lista.catalogo->size(); ++i)
         (void)lista.catalogo->canal(i);
+
+    // Told to stop at its n-th question (and only then), a load yields
+    // nothing; never told, it yields the whole catalogue.
+    const int pararEn = int(size % 3);
+    int preguntas = 0;
+    bool parada = false;
+    const auto detenido = canales::construirCatalogo(qtextos, [&] {
+        const bool ahora = preguntas++ == pararEn;
+        parada = parada || ahora;
+        return ahora;
+    });
+    if (parada ? bool(detenido) : (!detenido || detenido->size() != canales.size()))
+        __builtin_trap();
 
     const std::string_view primera = textos.front().substr(0, textos.front().find('\n'));
     canales::filtrar(lista, QString::fromUtf8(primera.data(), qsizetype(std::min<size_t>(primera.size(), 64))));

@@ -204,6 +204,11 @@ QCoro::Task<HttpResponse> Http::download(const QUrl &url, QIODevice *sink,
 
 namespace {
 
+// What an answer read into memory may have waiting in Qt's buffer: an eighth
+// of its cap, within these bounds (smaller buffers slow big answers down).
+constexpr qint64 kInFlightMin = 256 * 1024;
+constexpr qint64 kInFlightMax = 16 * 1024 * 1024;
+
 // One request and its answer, redirects not followed.
 QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &nam, const HttpRequest &req, QIODevice *sink,
                                    const std::function<void(qint64, qint64)> &progress)
@@ -261,6 +266,10 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &nam, const HttpRequest
 
     bool tooLarge = false;
     if (!sink && req.maxBodyBytes > 0) {
+        // Qt reads the socket on a thread of its own; unthrottled, a fast
+        // host gets far more than the cap into memory before the abort below
+        // lands.
+        reply->setReadBufferSize(std::clamp(req.maxBodyBytes / 8, kInFlightMin, kInFlightMax));
         // The announced length settles it at once; a body without one is
         // measured as it arrives.
         const auto checkSize = [&tooLarge, reply, limit = req.maxBodyBytes] {

@@ -34,6 +34,12 @@ constexpr qint64 kDefaultMemoryBudget = 96LL * 1024 * 1024;
 // in line, so a long row does not start its time limits all at once.
 constexpr int kMaxDownloads = 8;
 constexpr int kTimeoutMs = 15000;
+// A picture's file, announced or not: a body past this is cut off as it
+// arrives. Far above any poster or logo.
+constexpr qint64 kMaxBytes = 8LL * 1024 * 1024;
+// What one decode may allocate, whatever the file claims: a small file can
+// describe a huge picture.
+constexpr qint64 kMaxDecodedBytes = 64LL * 1024 * 1024;
 
 const QString kCanceled = QStringLiteral("Canceled");
 
@@ -139,9 +145,20 @@ QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const QSize target = targetSize(reader.size(), requested);
+    const bool jpeg = reader.format() == "jpeg";
+    const QSize original = reader.size();
+    const QSize target = targetSize(original, requested);
+    // JPEG decodes straight at the smaller size (down to an eighth of each
+    // side); the other formats decode whole, then scale.
+    QSize decoded = original;
+    if (target.isValid() && jpeg)
+        decoded = target.expandedTo(QSize((original.width() + 7) / 8, (original.height() + 7) / 8));
+    if (decoded.isValid() && qint64(decoded.width()) * decoded.height() * 4 > kMaxDecodedBytes) {
+        *error = QStringLiteral("Picture too large");
+        return {};
+    }
     if (target.isValid())
-        reader.setScaledSize(target);   // JPEG decodes straight at the smaller size
+        reader.setScaledSize(target);
     QImage img = reader.read();
     if (img.isNull()) {
         *error = QStringLiteral("Cannot decode image: ") + reader.errorString();
@@ -356,6 +373,7 @@ QCoro::Task<void> Store::download(std::shared_ptr<Job> job)
     HttpRequest req;
     req.url = job->url;
     req.timeoutMs = kTimeoutMs;
+    req.maxBodyBytes = kMaxBytes;
     req.abortWith = job->abortToken.get();
     auto sending = Http::send(std::move(req));   // made first: GCC 12 and co_await temporaries
     const HttpResponse r = co_await std::move(sending);

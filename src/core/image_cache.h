@@ -10,9 +10,13 @@ namespace vexto {
 // Pictures from the network for QML: registered by the app under the id
 // "remote", so a view writes
 //     source: "image://remote/" + encodeURIComponent(url)
-// (or RemoteImageProvider::sourceFor(url) from C++). Only http and https
-// URLs are fetched; a failed load finishes with an error string and no
-// image, so the Image shows its placeholder.
+// (or RemoteImageProvider::sourceFor(url) from C++), with sourceSize set to
+// the size it is drawn at. Every picture named by outside data is loaded
+// here: only http and https URLs are fetched, within a time limit and a size
+// cap (cut off as the body arrives, with or without a Content-Length), and
+// pictures whose decode would exceed a pixel budget are refused. A failed
+// load finishes with an error string and no image, so the Image shows its
+// placeholder.
 //
 // Decoded pictures stay in a process-wide in-memory LRU cache with a byte
 // budget; downloaded bytes stay in a disk cache in the app cache directory.

@@ -1,8 +1,11 @@
 import QtQuick
+import Vexto.Core
 import Vexto.Shell
 
 // One channel of the grid: the logo (or the live-TV icon) on a tile with a
-// blue dot, and the name under it in at most two lines.
+// blue dot, and the name under it in at most two lines. The logo is the
+// playlist's own address, so it goes through the shared image cache like
+// every picture from outside, decoded at the size it is drawn.
 Item {
     id: tarjeta
     property string nombre
@@ -24,14 +27,19 @@ Item {
 
         Image {
             id: imagen
+            objectName: "logoCanal"
             anchors.fill: parent
             anchors.margins: 16
             visible: tarjeta.logo.length > 0 && status === Image.Ready
-            source: tarjeta.logo
+            source: tarjeta.logo.length > 0 ? ImageCacheInfo.sourceFor(tarjeta.logo) : ""
             fillMode: Image.PreserveAspectFit
             asynchronous: true
-            cache: true
-            sourceSize: Qt.size(256, 256)
+            // The box it is drawn in, from the card's own size (known when the
+            // card is made, before the tile is laid out): one decode, not one
+            // per step of the layout.
+            sourceSize.width: Math.max(1, Math.round(tarjeta.width - 2 * anchors.margins))
+            sourceSize.height: Math.max(1, Math.round(tarjeta.height - etiqueta.height - tile.anchors.bottomMargin
+                                                      - 2 * anchors.margins))
         }
         // Made only when shown: a grid creates many cards at once.
         Loader {

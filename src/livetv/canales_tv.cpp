@@ -3,7 +3,11 @@
 #include "m3u.h"
 #include "source_service.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
+
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <random>
 #include <cstring>
@@ -30,7 +34,12 @@ public:
         m_mascara = capacidad - 1;
     }
 
-    static std::uint64_t hash(std::string_view clave) { return std::hash<std::string_view>{}(clave); }
+    // Keyed by the process's random seed: a playlist cannot be made of keys
+    // that all land in one probe run.
+    static std::uint64_t hash(std::string_view clave)
+    {
+        return qHash(QByteArrayView(clave.data(), qsizetype(clave.size())), QHashSeed::globalSeed());
+    }
 
     // The value stored under clave, or kNinguno.
     std::uint32_t buscar(std::string_view clave, std::uint64_t h) const
@@ -118,6 +127,66 @@ private:
     size_t m_usado = 0;
 };
 
+// Set of pairs of numbers, open addressing; nothing is allocated per entry.
+class ConjuntoPares
+{
+public:
+    explicit ConjuntoPares(size_t previstos)
+    {
+        size_t capacidad = 16;
+        while (capacidad < previstos * 2)
+            capacidad *= 2;
+        m_entradas.assign(capacidad, kVacia);
+        m_mascara = capacidad - 1;
+    }
+
+    // True when the pair was not there yet.
+    bool insertar(std::uint32_t a, std::uint32_t b)
+    {
+        if ((m_usadas + 1) * 2 > m_entradas.size())
+            crecer();
+        return poner((std::uint64_t(a) << 32) | b);
+    }
+
+private:
+    static constexpr std::uint64_t kVacia = ~std::uint64_t(0); // (kNinguno, kNinguno) never occurs
+
+    static std::uint64_t mezclar(std::uint64_t x)
+    {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDULL;
+        x ^= x >> 33;
+        x *= 0xC4CEB9FE1A85EC53ULL;
+        return x ^ (x >> 33);
+    }
+    bool poner(std::uint64_t clave)
+    {
+        for (size_t i = mezclar(clave) & m_mascara;; i = (i + 1) & m_mascara) {
+            if (m_entradas[i] == clave)
+                return false;
+            if (m_entradas[i] == kVacia) {
+                m_entradas[i] = clave;
+                ++m_usadas;
+                return true;
+            }
+        }
+    }
+    void crecer()
+    {
+        std::vector<std::uint64_t> viejas(m_entradas.size() * 2, kVacia);
+        viejas.swap(m_entradas);
+        m_mascara = m_entradas.size() - 1;
+        m_usadas = 0;
+        for (const std::uint64_t clave : viejas)
+            if (clave != kVacia)
+                poner(clave);
+    }
+
+    std::vector<std::uint64_t> m_entradas;
+    size_t m_mascara = 0;
+    size_t m_usadas = 0;
+};
+
 // A channel of the result while the merge runs. It points into the parsed
 // playlists, which stay where they are until the result is built.
 struct Fusionado
@@ -128,6 +197,8 @@ struct Fusionado
     std::string_view claveNombre;    // normalizarTexto(nombre) when nombreNormalizado is set
     bool nombreNormalizado = false;
     std::vector<const FuenteTv *> fuentes;
+    std::uint32_t grupo = TablaTexto::kNinguno;       // name groups it is in (see fusionar)
+    std::uint32_t otrosGrupos = TablaTexto::kNinguno;
 };
 
 // True when limpiarNombreCanal leaves this already cleaned name unchanged:
@@ -145,6 +216,9 @@ bool espaciosSimples(std::string_view t)
            && t.find("  ") == std::string_view::npos && (t.empty() || (t.front() != ' ' && t.back() != ' '));
 }
 
+// How often a long step asks whether to stop: rare enough to cost nothing.
+constexpr size_t kPasosEntrePreguntas = 4096;
+
 // For each channel C of each playlist, in order:
 //  - the existing channel E is the one registered under the first of C's
 //    addresses that is registered at all; else, when C has an id key, the one
@@ -156,32 +230,90 @@ bool espaciosSimples(std::string_view t)
 //  - with E, E takes C's tvg-id and logo where its own are empty, is
 //    registered under C's id key (replacing) and name key, and gets C's
 //    addresses not seen yet. E keeps its own name.
-// The result points into `listas` and `claves`.
-std::vector<Fusionado> fusionar(const std::vector<std::vector<CanalTv>> &listas, AlmacenClaves &claves)
+// The result points into `listas` and `claves`. Returns false, with a partial
+// result, when `parar` asked to stop.
+bool fusionar(const std::vector<std::vector<CanalTv>> &listas, AlmacenClaves &claves,
+              std::vector<Fusionado> &resultado, const canales::DebeParar &parar)
 {
     size_t total = 0;
     for (const auto &lista : listas)
         total += lista.size();
 
-    std::vector<Fusionado> resultado;
+    constexpr std::uint32_t kNinguno = TablaTexto::kNinguno;
+    resultado.clear();
     resultado.reserve(total);
     TablaTexto porDireccion(total);
     TablaTexto porId(total);
-    TablaTexto porNombre(total); // name key -> first node of its list
-    // Lists of channels by name key, as linked nodes; their order never matters.
-    struct Nodo
+    TablaTexto porNombre(total); // name key -> its group
+    // The channels under one name key, counted so that choosing among them
+    // never walks them: a playlist where every entry has the same name (or
+    // none) stays linear.
+    struct Grupo
     {
-        std::uint32_t canal;
+        std::uint32_t miembros = 0;
+        std::uint32_t primero = kNinguno; // the only member when miembros == 1
+        std::uint32_t sinId = 0;          // members whose tvg-id is empty
+        std::uint32_t xorSinId = 0;       // of their indices: the only one when sinId == 1
+    };
+    std::vector<Grupo> grupos;
+    grupos.reserve(total);
+    // A channel is in the group of its first name key (Fusionado::grupo) and
+    // in those of the names merged into it later, linked from
+    // Fusionado::otrosGrupos: a channel that takes a tvg-id leaves the sinId
+    // count of each. The memberships of channels in more than one group are
+    // also kept in a set, so that "already there?" never walks a list.
+    struct Pertenencia
+    {
+        std::uint32_t grupo;
         std::uint32_t siguiente;
     };
-    std::vector<Nodo> nodos;
-    nodos.reserve(total + total / 4);
-    constexpr std::uint32_t kNinguno = TablaTexto::kNinguno;
+    std::vector<Pertenencia> pertenencias;
+    ConjuntoPares miembros(total / 4); // (group, channel)
+
+    const auto anotar = [&](std::uint32_t grupo, std::uint32_t indice) {
+        Fusionado &f = resultado[indice];
+        if (f.grupo == kNinguno) {
+            f.grupo = grupo;
+        } else {
+            if (f.grupo == grupo)
+                return;
+            if (f.otrosGrupos == kNinguno)
+                miembros.insertar(f.grupo, indice);
+            if (!miembros.insertar(grupo, indice))
+                return;
+            pertenencias.push_back({grupo, f.otrosGrupos});
+            f.otrosGrupos = std::uint32_t(pertenencias.size() - 1);
+        }
+        Grupo &g = grupos[grupo];
+        if (g.miembros++ == 0)
+            g.primero = indice;
+        if (f.tvgId.empty()) {
+            ++g.sinId;
+            g.xorSinId ^= indice;
+        }
+    };
+    const auto tomarId = [&](std::uint32_t indice, std::string_view tvgId) {
+        Fusionado &f = resultado[indice];
+        f.tvgId = tvgId;
+        const auto salir = [&](std::uint32_t grupo) {
+            Grupo &g = grupos[grupo];
+            --g.sinId;
+            g.xorSinId ^= indice;
+        };
+        if (f.grupo != kNinguno)
+            salir(f.grupo);
+        for (std::uint32_t p = f.otrosGrupos; p != kNinguno; p = pertenencias[p].siguiente)
+            salir(pertenencias[p].grupo);
+    };
 
     std::string id;
     std::string nombre;
+    std::vector<std::uint64_t> hDirecciones;
+    size_t pasos = 0;
     for (const auto &lista : listas) {
         for (const CanalTv &c : lista) {
+            if (parar && ++pasos % kPasosEntrePreguntas == 0 && parar())
+                return false;
             id = canales::claveId(c.tvgId);
             bool normalizado = sinNadaQueLimpiar(c.nombre);
             if (normalizado) {
@@ -197,47 +329,40 @@ std::vector<Fusionado> fusionar(const std::vector<std::vector<CanalTv>> &listas,
             const std::uint64_t hNombre = nombre.empty() ? 0 : TablaTexto::hash(nombre);
 
             std::uint32_t existente = kNinguno;
+            hDirecciones.clear();
             for (const FuenteTv &f : c.fuentes) {
-                existente = porDireccion.buscar(f.url, TablaTexto::hash(f.url));
-                if (existente != kNinguno)
-                    break;
+                hDirecciones.push_back(TablaTexto::hash(f.url));
+                if (existente == kNinguno)
+                    existente = porDireccion.buscar(f.url, hDirecciones.back());
             }
             if (existente == kNinguno && !id.empty())
                 existente = porId.buscar(id, hId);
-            const std::uint32_t cabeza = nombre.empty() ? kNinguno : porNombre.buscar(nombre, hNombre);
-            if (existente == kNinguno && cabeza != kNinguno) {
-                std::uint32_t elegido = kNinguno;
-                int cuantos = 0;
-                for (std::uint32_t n = cabeza; n != kNinguno; n = nodos[n].siguiente) {
-                    if (id.empty() || resultado[nodos[n].canal].tvgId.empty()) {
-                        elegido = nodos[n].canal;
-                        ++cuantos;
-                    }
-                }
-                if (cuantos == 1)
-                    existente = elegido;
+            std::uint32_t grupo = nombre.empty() ? kNinguno : porNombre.buscar(nombre, hNombre);
+            if (existente == kNinguno && grupo != kNinguno) {
+                const Grupo &g = grupos[grupo];
+                if (id.empty() && g.miembros == 1)
+                    existente = g.primero;
+                else if (!id.empty() && g.sinId == 1)
+                    existente = g.xorSinId;
             }
-            // Adds a channel to the list of C's name key unless it is there.
+            // Registers a channel under C's name key.
             const auto anotarNombre = [&](std::uint32_t indice) {
                 if (nombre.empty())
                     return;
-                for (std::uint32_t n = cabeza; n != kNinguno; n = nodos[n].siguiente)
-                    if (nodos[n].canal == indice)
-                        return;
-                nodos.push_back({indice, cabeza});
-                const auto nodo = std::uint32_t(nodos.size() - 1);
-                if (cabeza == kNinguno)
-                    porNombre.insertar(claves.guardar(nombre), hNombre, nodo);
-                else
-                    porNombre.asignar(nombre, hNombre, nodo); // the stored key text stays
+                if (grupo == kNinguno) {
+                    grupo = std::uint32_t(grupos.size());
+                    grupos.emplace_back();
+                    porNombre.insertar(claves.guardar(nombre), hNombre, grupo);
+                }
+                anotar(grupo, indice);
             };
 
             if (existente == kNinguno) {
                 const auto indice = std::uint32_t(resultado.size());
                 Fusionado nuevo{&c, c.tvgId, c.logo, {}, normalizado, {}};
-                for (const FuenteTv &f : c.fuentes)
-                    if (porDireccion.insertar(f.url, TablaTexto::hash(f.url), indice))
-                        nuevo.fuentes.push_back(&f);
+                for (size_t k = 0; k < c.fuentes.size(); ++k)
+                    if (porDireccion.insertar(c.fuentes[k].url, hDirecciones[k], indice))
+                        nuevo.fuentes.push_back(&c.fuentes[k]);
                 if (nuevo.fuentes.empty())
                     continue;
                 if (normalizado)
@@ -249,20 +374,20 @@ std::vector<Fusionado> fusionar(const std::vector<std::vector<CanalTv>> &listas,
                 continue;
             }
 
-            Fusionado &e = resultado[existente];
-            if (e.tvgId.empty() && !c.tvgId.empty())
-                e.tvgId = c.tvgId;
+            if (resultado[existente].tvgId.empty() && !c.tvgId.empty())
+                tomarId(existente, c.tvgId);
             if (!id.empty())
                 porId.asignar(claves.guardar(id), hId, existente);
             anotarNombre(existente);
+            Fusionado &e = resultado[existente];
             if (e.logo.empty() && !c.logo.empty())
                 e.logo = c.logo;
-            for (const FuenteTv &f : c.fuentes)
-                if (porDireccion.insertar(f.url, TablaTexto::hash(f.url), existente))
-                    e.fuentes.push_back(&f);
+            for (size_t k = 0; k < c.fuentes.size(); ++k)
+                if (porDireccion.insertar(c.fuentes[k].url, hDirecciones[k], existente))
+                    e.fuentes.push_back(&c.fuentes[k]);
         }
     }
-    return resultado;
+    return true;
 }
 
 } // namespace
@@ -306,8 +431,10 @@ std::string claveNombre(std::string_view nombre)
 std::vector<CanalTv> fusionarCanales(std::vector<std::vector<CanalTv>> listas)
 {
     AlmacenClaves claves;
+    std::vector<Fusionado> fusionados;
+    fusionar(listas, claves, fusionados, {});
     std::vector<CanalTv> canales;
-    for (const Fusionado &f : fusionar(listas, claves)) {
+    for (const Fusionado &f : fusionados) {
         CanalTv canal;
         canal.tvgId.assign(f.tvgId);
         canal.logo.assign(f.logo);
@@ -319,23 +446,35 @@ std::vector<CanalTv> fusionarCanales(std::vector<std::vector<CanalTv>> listas)
     return canales;
 }
 
-CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos)
+CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos, const DebeParar &pararPedido)
 {
+    // Once told to stop, stays stopped, whatever the predicate says later.
+    bool parado = false;
+    DebeParar parar;
+    if (pararPedido)
+        parar = [&] { return parado = parado || pararPedido(); };
     std::vector<std::vector<CanalTv>> listas;
     listas.reserve(size_t(textos.size()));
     size_t bytes = 0;
     for (const QString &texto : textos) {
         const QByteArray utf8 = texto.toUtf8();
         bytes += size_t(utf8.size());
-        listas.push_back(m3u::parsearM3u(std::string_view(utf8.constData(), size_t(utf8.size()))));
+        listas.push_back(m3u::parsearM3u(std::string_view(utf8.constData(), size_t(utf8.size())), parar));
+        if (parado || (parar && parar()))
+            return nullptr;
     }
     auto catalogo = std::make_shared<CatalogoCanalesTv>();
     {
         AlmacenClaves claves;
-        const std::vector<Fusionado> fusionados = fusionar(listas, claves);
+        std::vector<Fusionado> fusionados;
+        if (!fusionar(listas, claves, fusionados, parar))
+            return nullptr;
         catalogo->reservar(fusionados.size(), bytes);
         std::string normalizado;
+        size_t pasos = 0;
         for (const Fusionado &f : fusionados) {
+            if (parar && ++pasos % kPasosEntrePreguntas == 0 && parar())
+                return nullptr;
             std::string_view plegado = f.claveNombre;
             if (!f.nombreNormalizado || plegado.empty()) {
                 normalizado = m3u::normalizarTexto(f.base->nombre);
@@ -454,14 +593,24 @@ ListaCanalesTv &enMemoria()
     static ListaCanalesTv lista;
     return lista;
 }
+std::atomic<quint64> generacionEnMemoria{1};
 } // namespace
 
 const ListaCanalesTv &CanalesTvEnMemoria::lista() { return enMemoria(); }
 
-void CanalesTvEnMemoria::guardar(ListaCanalesTv lista) { enMemoria() = std::move(lista); }
+quint64 CanalesTvEnMemoria::generacion() { return generacionEnMemoria.load(std::memory_order_acquire); }
+
+bool CanalesTvEnMemoria::guardar(ListaCanalesTv lista, quint64 generacion)
+{
+    if (generacion != CanalesTvEnMemoria::generacion())
+        return false;
+    enMemoria() = std::move(lista);
+    return true;
+}
 
 void CanalesTvEnMemoria::vaciar()
 {
+    generacionEnMemoria.fetch_add(1, std::memory_order_acq_rel);
     enMemoria() = {};
     Q_EMIT avisos()->vaciada();
 }

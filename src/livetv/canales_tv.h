@@ -96,11 +96,16 @@ std::string claveId(std::string_view tvgId);
 std::string claveNombre(std::string_view nombre);
 
 // Merges the parsed playlists, walked in order (see the .cpp for the rules).
+// Near-linear in the number of entries, however many share a key.
 std::vector<CanalTv> fusionarCanales(std::vector<std::vector<CanalTv>> listas);
 
+// Asked now and then by the long steps of a load, on the thread doing them:
+// true when the result is no longer wanted, and the work stops.
+using DebeParar = std::function<bool()>;
+
 // Parses, merges and folds the names: the pure work of one load, fit for a
-// worker thread.
-CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos);
+// worker thread. Null when `parar` stopped it.
+CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos, const DebeParar &parar = {});
 
 // A uniformly random order of 0..n-1, from a freshly seeded generator.
 std::vector<std::uint32_t> ordenAleatorio(size_t n);
@@ -112,13 +117,19 @@ std::vector<std::uint32_t> filtrar(const ListaCanalesTv &lista, const QString &t
 } // namespace canales
 
 // The merged channel list kept for the life of the process; the source
-// service empties it whenever the sources change. Interface thread only.
+// service empties it whenever the sources or the account change. Interface
+// thread only, but for generacion().
 class CanalesTvEnMemoria : public QObject
 {
     Q_OBJECT
 public:
     static const ListaCanalesTv &lista();
-    static void guardar(ListaCanalesTv lista);
+    // Raised by every vaciar(): a list built from what was there before
+    // belongs to an older generation. Any thread.
+    static quint64 generacion();
+    // Keeps the list when it belongs to the current generation; false (and
+    // nothing kept) for an older one.
+    static bool guardar(ListaCanalesTv lista, quint64 generacion);
     static void vaciar();
     // Registers vaciar() with the source service's playback caches. Once.
     static void install();

@@ -515,7 +515,7 @@ std::string normalizarTexto(std::string_view texto)
     return out;
 }
 
-std::vector<CanalTv> parsearM3u(std::string_view texto)
+std::vector<CanalTv> parsearM3u(std::string_view texto, const std::function<bool()> &parar)
 {
     std::vector<CanalTv> canales;
     std::string_view extinf;
@@ -524,7 +524,10 @@ std::vector<CanalTv> parsearM3u(std::string_view texto)
 
     const char *p = texto.data();
     const char *const fin = p + texto.size();
+    size_t lineas = 0;
     while (p < fin) {
+        if (parar && ++lineas % 4096 == 0 && parar())
+            break;
         // The line ends at LF, CRLF or a lone CR.
         const auto *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(fin - p)));
         const char *finLinea = lf ? lf : fin;

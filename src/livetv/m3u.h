@@ -6,6 +6,7 @@
 
 #include "canal_tv.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,10 @@
 namespace vexto::m3u {
 
 // The channels of one playlist, one per playable entry, in the order of the
-// text. Never fails: what cannot be read is skipped.
-std::vector<CanalTv> parsearM3u(std::string_view texto);
+// text. Never fails: what cannot be read is skipped. `parar`, when set, is
+// asked now and then; once it answers true the reading stops and what was
+// read so far is returned.
+std::vector<CanalTv> parsearM3u(std::string_view texto, const std::function<bool()> &parar = {});
 
 // Value of the quoted attribute `nombre="..."` of an #EXTINF line (the name
 // compared ignoring case, first match anywhere), trimmed; "" when absent.

@@ -14,10 +14,29 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace vexto {
+
+// One load of the channels. It goes stale when a newer load of its screen
+// starts (or of any screen, once its own screen is gone) or when the list in
+// memory is emptied after it began; a stale load stops, and drops its result.
+struct CargaCanalesTv
+{
+    explicit CargaCanalesTv(quint64 g) : generacion(g) {}
+
+    const quint64 generacion; // of the list in memory when it began
+    std::atomic<bool> reemplazada{false};
+
+    // Any thread.
+    bool vieja() const
+    {
+        return reemplazada.load(std::memory_order_acquire) || CanalesTvEnMemoria::generacion() != generacion;
+    }
+};
 
 namespace {
 
@@ -25,6 +44,20 @@ TvScreenState::Descargador &descargador()
 {
     static TvScreenState::Descargador d;
     return d;
+}
+
+TvScreenState::Constructor &constructor()
+{
+    static TvScreenState::Constructor c;
+    return c;
+}
+
+// Loads whose screen is gone: they still fill the list in memory, until any
+// newer load starts.
+std::vector<std::weak_ptr<CargaCanalesTv>> &huerfanas()
+{
+    static std::vector<std::weak_ptr<CargaCanalesTv>> h;
+    return h;
 }
 
 QCoro::Task<QStringList> descargar()
@@ -35,8 +68,9 @@ QCoro::Task<QStringList> descargar()
 }
 
 // Parses, merges and shuffles on a thread of its own; resumes on the interface
-// thread with the result. The work is pure: it touches nothing shared.
-QCoro::Task<ListaCanalesTv> construirEnSegundoPlano(QStringList textos)
+// thread with the result (empty when the load went stale and stopped). The
+// work is pure: it touches nothing shared.
+QCoro::Task<ListaCanalesTv> construirEnSegundoPlano(QStringList textos, std::shared_ptr<CargaCanalesTv> carga)
 {
     struct Trabajo
     {
@@ -45,14 +79,23 @@ QCoro::Task<ListaCanalesTv> construirEnSegundoPlano(QStringList textos)
     };
     auto trabajo = std::make_shared<Trabajo>();
     Trabajo *destino = trabajo.get();
-    QThread *hilo = QThread::create([destino, textos = std::move(textos)]() mutable {
+    TvScreenState::Constructor construir = constructor();
+    if (!construir)
+        construir = [](const QStringList &t, const canales::DebeParar &parar) {
+            return canales::construirCatalogo(t, parar);
+        };
+    QThread *hilo = QThread::create([destino, textos = std::move(textos), carga = std::move(carga),
+                                     construir = std::move(construir)]() mutable {
 #ifdef Q_OS_LINUX
         // Below the interface thread: frames keep coming while this runs.
         setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
 #endif
         ListaCanalesTv lista;
-        lista.catalogo = canales::construirCatalogo(textos);
-        lista.orden = canales::ordenAleatorio(lista.catalogo->size());
+        lista.catalogo = construir(textos, [&carga] { return carga->vieja(); });
+        if (lista.catalogo && !carga->vieja())
+            lista.orden = canales::ordenAleatorio(lista.catalogo->size());
+        else
+            lista = {};
         textos = {};
         // Hand over on the interface thread; the awaiting task keeps the
         // shared state alive until then.
@@ -72,24 +115,38 @@ QCoro::Task<ListaCanalesTv> construirEnSegundoPlano(QStringList textos)
 TvScreenState::TvScreenState(QObject *parent) : QObject(parent), m_modelo(new CanalesTvModel(this))
 {
     CanalesTvEnMemoria::install();
-    // The sources changed: what the tab shows may be gone. Reload once the
-    // change has settled, unless a load is already on its way.
+    // The sources or the account changed: what the tab shows, and any load on
+    // its way, belong to what was there before. Once the change has landed,
+    // drop them and load again.
     connect(CanalesTvEnMemoria::avisos(), &CanalesTvEnMemoria::vaciada, this, [this] {
-        if (!m_cargando && m_iniciada)
+        if (m_generacionMostrada != CanalesTvEnMemoria::generacion() && m_modelo->lista().catalogo) {
+            m_modelo->reiniciar({}, {});
+            Q_EMIT cambiado();
+        }
+        // One reload for a burst of changes: a load begun after the last of
+        // them is current already.
+        const bool alDia = m_carga && !m_carga->vieja();
+        if (!alDia && (m_iniciada || m_carga))
             cargarCanales();
     }, Qt::QueuedConnection);
 }
 
-TvScreenState::~TvScreenState() = default;
+TvScreenState::~TvScreenState()
+{
+    if (m_carga)
+        huerfanas().push_back(m_carga);
+}
 
 void TvScreenState::setDescargador(Descargador d) { descargador() = std::move(d); }
+
+void TvScreenState::setConstructor(Constructor c) { constructor() = std::move(c); }
 
 void TvScreenState::iniciar()
 {
     m_iniciada = true;
     const ListaCanalesTv &enMemoria = CanalesTvEnMemoria::lista();
     if (!enMemoria.vacia()) {
-        mostrar(enMemoria);
+        mostrar(enMemoria, CanalesTvEnMemoria::generacion());
         return;
     }
     cargarCanales();
@@ -100,35 +157,62 @@ void TvScreenState::cargarCanales()
     startDetached(cargar(QPointer<TvScreenState>(this)));
 }
 
+std::shared_ptr<CargaCanalesTv> TvScreenState::empezarCarga()
+{
+    if (m_carga)
+        m_carga->reemplazada = true;
+    for (const auto &h : huerfanas())
+        if (const auto carga = h.lock())
+            carga->reemplazada = true;
+    huerfanas().clear();
+    m_carga = std::make_shared<CargaCanalesTv>(CanalesTvEnMemoria::generacion());
+    return m_carga;
+}
+
 QCoro::Task<> TvScreenState::cargar(QPointer<TvScreenState> pantalla)
 {
     if (!pantalla)
         co_return;
+    const std::shared_ptr<CargaCanalesTv> carga = pantalla->empezarCarga();
     pantalla->m_cargando = true;
     pantalla->m_error = false;
     pantalla->m_sinFuente = false;
     Q_EMIT pantalla->cambiado();
+    // Only the screen's latest load clears its mark; a stale one leaves the
+    // screen to the load that replaced it.
+    const auto terminar = [&carga](TvScreenState *p) {
+        if (p && p->m_carga == carga)
+            p->m_carga.reset();
+    };
     try {
         const QStringList textos = co_await descargar();
+        if (carga->vieja())
+            co_return;
         if (textos.isEmpty())
             throw std::runtime_error("no playlists");
-        ListaCanalesTv lista = co_await construirEnSegundoPlano(textos);
+        ListaCanalesTv lista = co_await construirEnSegundoPlano(textos, carga);
+        if (carga->vieja())
+            co_return;
         if (lista.vacia())
             throw std::runtime_error("no channels");
-        CanalesTvEnMemoria::guardar(lista);
-        if (pantalla)
-            pantalla->mostrar(std::move(lista));
+        CanalesTvEnMemoria::guardar(lista, carga->generacion);
+        if (pantalla) {
+            terminar(pantalla);
+            pantalla->mostrar(std::move(lista), carga->generacion);
+        }
     } catch (const VextoNoSourcesException &) {
-        if (!pantalla)
+        if (!pantalla || carga->vieja())
             co_return;
+        terminar(pantalla);
         pantalla->m_sinFuente = true;
         pantalla->m_cargando = false;
         pantalla->m_error = false;
         pantalla->m_modelo->reiniciar({}, {});
         Q_EMIT pantalla->cambiado();
     } catch (...) {
-        if (!pantalla)
+        if (!pantalla || carga->vieja())
             co_return;
+        terminar(pantalla);
         pantalla->m_error = true;
         pantalla->m_cargando = false;
         pantalla->m_sinFuente = false;
@@ -136,10 +220,11 @@ QCoro::Task<> TvScreenState::cargar(QPointer<TvScreenState> pantalla)
     }
 }
 
-void TvScreenState::mostrar(ListaCanalesTv lista)
+void TvScreenState::mostrar(ListaCanalesTv lista, quint64 generacion)
 {
     std::vector<std::uint32_t> posiciones = canales::filtrar(lista, m_busqueda);
     m_modelo->reiniciar(std::move(lista), std::move(posiciones));
+    m_generacionMostrada = generacion;
     m_cargando = false;
     m_error = false;
     m_sinFuente = false;
@@ -152,8 +237,8 @@ void TvScreenState::mezclarCanales()
     if (!lista.catalogo)
         return;
     lista.orden = canales::ordenAleatorio(lista.catalogo->size());
-    CanalesTvEnMemoria::guardar(lista);
-    mostrar(std::move(lista));
+    CanalesTvEnMemoria::guardar(lista, m_generacionMostrada);
+    mostrar(std::move(lista), m_generacionMostrada);
 }
 
 void TvScreenState::filtrarCanales(const QString &texto)

@@ -13,8 +13,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
 namespace vexto {
+
+struct CargaCanalesTv;
 
 class TvScreenState : public QObject
 {
@@ -36,11 +39,18 @@ public:
     // a benchmark installs another (empty: back to the service).
     using Descargador = std::function<QCoro::Task<QStringList>()>;
     static void setDescargador(Descargador descargador);
+    // The pure work of a load, run on its own thread: canales::construirCatalogo
+    // unless a test installs another (empty: back to it).
+    using Constructor = std::function<CatalogoCanalesTvPtr(const QStringList &, const canales::DebeParar &)>;
+    static void setConstructor(Constructor constructor);
 
     // Start: the list kept in memory when there is one, a load otherwise.
     Q_INVOKABLE void iniciar();
-    // Full load: download, parse, merge, shuffle. Loads are not cancelled;
-    // each finishes in turn and the last to finish wins.
+    // Full load: download, parse, merge, shuffle. A new load supersedes this
+    // screen's earlier one, and a change of sources or account (the list in
+    // memory emptied) every load begun before it: a superseded load stops
+    // where it is, and nothing of it reaches the screen or the list in memory.
+    // The screen drops what it showed and loads again once such a change lands.
     Q_INVOKABLE void cargarCanales();
     // A new order for the same channels (the shuffle button).
     Q_INVOKABLE void mezclarCanales();
@@ -50,7 +60,7 @@ public:
     // Grid columns for an available width.
     Q_INVOKABLE static int columnas(double ancho);
 
-    // The load itself, awaitable (tests).
+    // The load itself, awaitable (tests); what cargarCanales() starts.
     static QCoro::Task<> cargar(QPointer<TvScreenState> pantalla);
 
     bool cargando() const { return m_cargando; }
@@ -64,9 +74,12 @@ Q_SIGNALS:
     void cambiado();
 
 private:
-    void mostrar(ListaCanalesTv lista);
+    std::shared_ptr<CargaCanalesTv> empezarCarga();
+    void mostrar(ListaCanalesTv lista, quint64 generacion);
 
     CanalesTvModel *m_modelo;
+    std::shared_ptr<CargaCanalesTv> m_carga; // this screen's latest load, while it runs
+    quint64 m_generacionMostrada = 0;         // of the list in memory the shown list belongs to
     QString m_busqueda;
     bool m_cargando = true;
     bool m_error = false;

@@ -3,6 +3,7 @@
 #include "loopback_server.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -29,6 +30,51 @@ QByteArray pngOf(QSize size, QColor color)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray chunk(const char *type, const QByteArray &data)
+{
+    QByteArray body = QByteArray(type) + data;
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream << quint32(data.size());
+    out += body;
+    QDataStream tail(&out, QIODevice::Append);
+    tail << crc32(body);
+    return out;
+}
+
+// A black 8-bit grey PNG written by hand: a few kB on the wire for any size.
+QByteArray greyPngOf(int width, int height)
+{
+    QByteArray header;
+    QDataStream h(&header, QIODevice::WriteOnly);
+    h << quint32(width) << quint32(height) << quint8(8) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
+    const QByteArray rows(qsizetype(height) * (width + 1), '\0');   // filter byte 0, then the pixels
+    const QByteArray zlib = qCompress(rows, 9).mid(4);               // without Qt's length prefix
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", {});
+}
+
+QByteArray jpegOf(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::darkBlue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPEG", 50);
     return bytes;
 }
 
@@ -78,6 +124,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void canceledRequestStillFinishes();
+    void hugePictures_data();
+    void hugePictures();
     void qmlImageLoadsThroughProvider();
 
 private:
@@ -106,10 +154,13 @@ void TstImageCache::initTestCase()
         {QStringLiteral("f.png"), pngOf({40, 60}, Qt::magenta)},
         {QStringLiteral("g.png"), pngOf({64, 48}, Qt::gray)},
         {QStringLiteral("q.png"), pngOf({30, 20}, Qt::black)},
+        // Past the decode budget (64 MB at 4 bytes a pixel) when decoded whole.
+        {QStringLiteral("huge.png"), greyPngOf(4200, 4200)},
+        {QStringLiteral("huge.jpg"), jpegOf({4200, 4200})},
     };
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
         m_hits.insert(it.key(), std::make_shared<std::atomic<int>>(0));
-    for (const char *name : {"missing", "text", "slow.png"})
+    for (const char *name : {"missing", "text", "slow.png", "endless.png", "announced.png"})
         m_hits.insert(QString::fromLatin1(name), std::make_shared<std::atomic<int>>(0));
     const auto hitsCopy = m_hits;
 
@@ -119,6 +170,22 @@ void TstImageCache::initTestCase()
             ++*counter;
         if (name == u"text") {
             res.set_content("<html>not a picture</html>", "text/html");
+        } else if (name == u"endless.png") {
+            // A picture's signature, then bytes without end or Content-Length.
+            res.set_chunked_content_provider("image/png", [](size_t offset, httplib::DataSink &sink) {
+                if (offset >= 256u * 1024 * 1024) {
+                    sink.done();
+                    return true;
+                }
+                static const std::string piece = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64 * 1024 - 8, 'x');
+                return sink.write(piece.data(), piece.size());
+            });
+        } else if (name == u"announced.png") {
+            res.set_content_provider(size_t(256) * 1024 * 1024, "image/png",
+                                     [](size_t, size_t, httplib::DataSink &sink) {
+                                         static const std::string piece(64 * 1024, 'x');
+                                         return sink.write(piece.data(), piece.size());
+                                     });
         } else if (name == u"slow.png") {
             for (int i = 0; i < 500 && m_holdSlow; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -274,6 +341,10 @@ void TstImageCache::failures_data()
     const QString base = m_server.url(QStringLiteral("/img/")).toString();
     QTest::newRow("404") << base + "missing" << "missing" << "HTTP 404";
     QTest::newRow("not an image") << base + "text" << "text" << "Not an image";
+    QTest::newRow("endless body") << base + "endless.png" << "endless.png"
+                                  << "The answer is larger than 8388608 bytes";
+    QTest::newRow("huge announced length") << base + "announced.png" << "announced.png"
+                                           << "The answer is larger than 8388608 bytes";
     QTest::newRow("file scheme") << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x.png"))).toString() << ""
                                  << "Only http and https images are loaded";
     QTest::newRow("data scheme") << "data:image/png;base64,iVBORw0KGgo=" << "" << "Only http and https images are loaded";
@@ -307,6 +378,35 @@ void TstImageCache::canceledRequestStillFinishes()
     QVERIFY(finished.wait(3000));
     QCOMPARE(response->errorString(), QStringLiteral("Canceled"));
     m_holdSlow = false;
+}
+
+void TstImageCache::hugePictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("expected");    // invalid: refused
+
+    // PNG decodes whole before it is scaled, so the drawn size does not help;
+    // JPEG decodes at (nearly) the drawn size.
+    QTest::newRow("png natural size") << "huge.png" << QSize() << QSize();
+    QTest::newRow("png drawn small") << "huge.png" << QSize(100, 100) << QSize();
+    QTest::newRow("jpeg natural size") << "huge.jpg" << QSize() << QSize();
+    QTest::newRow("jpeg drawn small") << "huge.jpg" << QSize(100, 100) << QSize(100, 100);
+}
+
+void TstImageCache::hugePictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, requested);
+    QFETCH(QSize, expected);
+    const Loaded r = load(imageUrl(name).toString(), requested);
+    if (!expected.isValid()) {
+        QCOMPARE(r.error, QStringLiteral("Picture too large"));
+        QCOMPARE(RemoteImageProvider::memoryBytes(), qint64(0));
+    } else {
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.image.size(), expected);
+    }
 }
 
 void TstImageCache::qmlImageLoadsThroughProvider()

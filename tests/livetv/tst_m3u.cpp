@@ -7,8 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 using namespace vexto;
@@ -57,6 +61,95 @@ QByteArray leerFixture(const QString &nombre)
     return f.readAll();
 }
 
+// The merge rules of canales_tv.cpp done the plain way: every channel under a
+// name key is looked at again for each entry.
+std::vector<CanalTv> fusionarALaLetra(const std::vector<std::vector<CanalTv>> &listas)
+{
+    std::vector<CanalTv> out;
+    std::map<std::string, size_t> porDireccion;
+    std::map<std::string, size_t> porId;
+    std::map<std::string, std::vector<size_t>> porNombre;
+    for (const auto &lista : listas) {
+        for (const CanalTv &c : lista) {
+            const std::string id = canales::claveId(c.tvgId);
+            const std::string nombre = canales::claveNombre(c.nombre);
+            std::optional<size_t> e;
+            for (const FuenteTv &f : c.fuentes) {
+                if (const auto it = porDireccion.find(f.url); it != porDireccion.end()) {
+                    e = it->second;
+                    break;
+                }
+            }
+            if (!e && !id.empty() && porId.count(id))
+                e = porId[id];
+            if (!e && !nombre.empty() && porNombre.count(nombre)) {
+                std::vector<size_t> candidatos;
+                for (const size_t n : porNombre[nombre])
+                    if (id.empty() || out[n].tvgId.empty())
+                        candidatos.push_back(n);
+                if (candidatos.size() == 1)
+                    e = candidatos.front();
+            }
+            const auto anotar = [&](size_t i) {
+                if (nombre.empty())
+                    return;
+                auto &bajoNombre = porNombre[nombre];
+                if (std::find(bajoNombre.begin(), bajoNombre.end(), i) == bajoNombre.end())
+                    bajoNombre.push_back(i);
+            };
+            if (!e) {
+                CanalTv nuevo{c.tvgId, c.nombre, c.logo, {}};
+                for (const FuenteTv &f : c.fuentes)
+                    if (porDireccion.emplace(f.url, out.size()).second)
+                        nuevo.fuentes.push_back(f);
+                if (nuevo.fuentes.empty())
+                    continue;
+                out.push_back(std::move(nuevo));
+                if (!id.empty())
+                    porId[id] = out.size() - 1;
+                anotar(out.size() - 1);
+                continue;
+            }
+            CanalTv &existente = out[*e];
+            if (existente.tvgId.empty())
+                existente.tvgId = c.tvgId;
+            if (!id.empty())
+                porId[id] = *e;
+            anotar(*e);
+            if (existente.logo.empty())
+                existente.logo = c.logo;
+            for (const FuenteTv &f : c.fuentes)
+                if (porDireccion.emplace(f.url, *e).second)
+                    existente.fuentes.push_back(f);
+        }
+    }
+    return out;
+}
+
+// Playlists drawn from a few names, ids and addresses, so that entries keep
+// meeting under every key.
+QStringList listasAlAzar(QRandomGenerator &azar)
+{
+    const char *const nombres[] = {"Dos", "DOS", "dos (720p)", "Uno", "", "Canal en vivo", "Ñandú", "nandu"};
+    const char *const ids[] = {"", "", "x", "X@SD", "x@HD", "y", "@z", " ", "Ñ.mx"};
+    const char *const logos[] = {"", "", "L1", "L2"};
+    QStringList listas;
+    const int cuantas = 1 + int(azar.bounded(3));
+    for (int l = 0; l < cuantas; ++l) {
+        QString texto = QStringLiteral("#EXTM3U\n");
+        const int entradas = int(azar.bounded(40));
+        for (int i = 0; i < entradas; ++i) {
+            texto += QStringLiteral("#EXTINF:-1 tvg-id=\"%1\" tvg-logo=\"%2\",%3\nhttp://a/%4\n")
+                         .arg(QString::fromUtf8(ids[azar.bounded(int(std::size(ids)))]),
+                              QString::fromUtf8(logos[azar.bounded(int(std::size(logos)))]),
+                              QString::fromUtf8(nombres[azar.bounded(int(std::size(nombres)))]))
+                         .arg(azar.bounded(24));
+        }
+        listas << texto;
+    }
+    return listas;
+}
+
 } // namespace
 
 class TstM3u : public QObject
@@ -74,6 +167,9 @@ private slots:
     void leeAtributo();
     void fusiona_data();
     void fusiona();
+    void fusionaComoLasReglas();
+    void muchosConUnNombre();
+    void construirSePara();
     void filtra();
     void mezclaUniforme();
     void fixturesReales();
@@ -276,6 +372,72 @@ void TstM3u::fusiona()
         QFAIL(qPrintable(QString::fromStdString(obtenido.dump()) + "\n   !=\n" + esperado));
 }
 
+void TstM3u::fusionaComoLasReglas()
+{
+    // Both merge paths against the rules done the plain way, on playlists
+    // where names, ids and addresses keep colliding.
+    QRandomGenerator azar(20261215);
+    for (int caso = 0; caso < 3000; ++caso) {
+        const QStringList textos = listasAlAzar(azar);
+        std::vector<std::vector<CanalTv>> parseadas;
+        for (const QString &t : textos)
+            parseadas.push_back(m3u::parsearM3u(utf8(t)));
+        const Json esperado = aJson(fusionarALaLetra(parseadas));
+        const Json obtenido = aJson(canales::fusionarCanales(parseadas));
+        if (obtenido != esperado)
+            QFAIL(qPrintable(textos.join(u'\n') + "\n" + QString::fromStdString(obtenido.dump()) + "\n   !=\n"
+                             + QString::fromStdString(esperado.dump())));
+        const CatalogoCanalesTvPtr catalogo = canales::construirCatalogo(textos);
+        std::vector<CanalTv> delCatalogo;
+        for (size_t i = 0; i < catalogo->size(); ++i)
+            delCatalogo.push_back(catalogo->canal(i));
+        QVERIFY(aJson(delCatalogo) == esperado);
+    }
+}
+
+void TstM3u::muchosConUnNombre()
+{
+    // Entries without a name all fall under "Canal en vivo". Those with an id
+    // stay channels of their own while no channel under the name lacks one;
+    // one without an id, among many, starts another, which the next entry
+    // with an id then joins (the only one without an id).
+    QString texto = QStringLiteral("#EXTM3U\n");
+    for (int i = 0; i < 30000; ++i) {
+        if (i % 10 == 9)
+            texto += QStringLiteral("#EXTINF:-1,\nhttp://a/%1\n").arg(i);
+        else
+            texto += QStringLiteral("#EXTINF:-1 tvg-id=\"c%1\",\nhttp://a/%1\n").arg(i);
+    }
+    const std::vector<std::vector<CanalTv>> parseadas{m3u::parsearM3u(utf8(texto))};
+    const auto fusionados = canales::fusionarCanales(parseadas);
+    QCOMPARE(fusionados.size(), size_t(27001));
+    QCOMPARE(fusionados[9].fuentes.size(), size_t(2));
+    QCOMPARE(fusionados[9].tvgId, std::string("c10"));
+    QCOMPARE(fusionados[10].tvgId, std::string("c11"));
+    QVERIFY(aJson(fusionados) == aJson(fusionarALaLetra(parseadas)));
+}
+
+void TstM3u::construirSePara()
+{
+    // A load whose result is no longer wanted stops soon after it is told,
+    // in the reading or in the merge, and yields nothing.
+    QString texto = QStringLiteral("#EXTM3U\n");
+    for (int i = 0; i < 50000; ++i)
+        texto += QStringLiteral("#EXTINF:-1 tvg-id=\"c%1\",\nhttp://a/%1\n").arg(i);
+    const QStringList textos{texto, texto};
+    for (const int tras : {1, 10, 40}) {
+        int preguntas = 0;
+        const auto catalogo = canales::construirCatalogo(textos, [&] { return ++preguntas >= tras; });
+        QVERIFY(!catalogo);
+        QVERIFY2(preguntas <= tras + 1, qPrintable(QString::number(preguntas)));
+    }
+    int preguntas = 0;
+    const auto completo = canales::construirCatalogo(textos, [&] { return ++preguntas < 0; });
+    QVERIFY(completo);
+    QCOMPARE(completo->size(), size_t(50000));
+    QVERIFY(preguntas > 40);
+}
+
 void TstM3u::filtra()
 {
     ListaCanalesTv lista;
@@ -358,7 +520,7 @@ void TstM3u::cacheSeVaciaConLasFuentes()
     ListaCanalesTv lista;
     lista.catalogo = canales::construirCatalogo({QStringLiteral("#EXTINF:-1,Uno\nhttp://a/1\n")});
     lista.orden = {0};
-    CanalesTvEnMemoria::guardar(lista);
+    QVERIFY(CanalesTvEnMemoria::guardar(lista, CanalesTvEnMemoria::generacion()));
     QVERIFY(!CanalesTvEnMemoria::lista().vacia());
     VextoSourceService::clearPlaybackCaches();
     QVERIFY(CanalesTvEnMemoria::lista().vacia());

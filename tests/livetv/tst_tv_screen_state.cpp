@@ -1,18 +1,24 @@
 // The live-TV tab's state: loads through a scripted playlist source, the
-// process-wide list, the failure cases, filtering and the shuffle button.
+// process-wide list, the failure cases, superseded and stale loads, filtering
+// and the shuffle button.
 #include "async.h"
 #include "canales_tv.h"
 #include "source_service.h"
+#include "tareas.h"
 #include "tv_screen_state.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace vexto;
+using vexto::pruebas::esperar;
 
 namespace {
 
@@ -67,7 +73,11 @@ private Q_SLOTS:
             co_return listas;
         });
     }
-    void cleanup() { TvScreenState::setDescargador({}); }
+    void cleanup()
+    {
+        TvScreenState::setDescargador({});
+        TvScreenState::setConstructor({});
+    }
 
     void cargaFusionaYGuardaEnMemoria()
     {
@@ -146,20 +156,168 @@ private Q_SLOTS:
         QTRY_COMPARE(CanalesTvEnMemoria::lista().orden.size(), size_t(50));
     }
 
-    void laUltimaCargaEnTerminarGana()
+    void laCargaReemplazadaNoLlega()
     {
+        // The user loads again while a load still waits for its playlists:
+        // the later one is shown, and the earlier one, ending last, reaches
+        // neither the screen nor the list in memory.
         TvScreenState estado;
         m_retener = std::make_shared<Completion>();
-        estado.cargarCanales(); // waits
-        QTRY_COMPARE(m_descargas, 1);
-        auto primera = m_retener;
+        auto primera = TvScreenState::cargar(&estado); // waits
+        QCOMPARE(m_descargas, 1);
+        auto retenida = m_retener;
         m_retener.reset();
         m_listas = {listaDe(100, 5)};
-        estado.cargarCanales(); // finishes first
+        estado.cargarCanales();
         QTRY_VERIFY(!estado.cargando());
         QCOMPARE(estado.totalFiltrados(), 5);
-        primera->complete();
-        QTRY_COMPARE(estado.totalFiltrados(), 50);
+        retenida->complete();
+        esperar(std::move(primera));
+        QCOMPARE(estado.totalFiltrados(), 5);
+        QCOMPARE(CanalesTvEnMemoria::lista().orden.size(), size_t(5));
+        QVERIFY(!estado.cargando());
+    }
+
+    void cargaViejaTrasCambioDeFuenteOCuenta_data()
+    {
+        QTest::addColumn<bool>("cierreDeSesion");
+        QTest::addColumn<bool>("viejaTerminaAntes"); // before the reload has its playlists
+        QTest::newRow("fuente_vieja_antes") << false << true;
+        QTest::newRow("fuente_vieja_despues") << false << false;
+        QTest::newRow("sesion_vieja_antes") << true << true;
+        QTest::newRow("sesion_vieja_despues") << true << false;
+    }
+    void cargaViejaTrasCambioDeFuenteOCuenta()
+    {
+        QFETCH(bool, cierreDeSesion);
+        QFETCH(bool, viejaTerminaAntes);
+
+        // The first account's channels, shown and kept in memory.
+        TvScreenState estado;
+        estado.iniciar();
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(estado.totalFiltrados(), 50);
+
+        // A reload of them is on its way when the source changes or the
+        // user signs out (and the next account signs in).
+        m_retener = std::make_shared<Completion>();
+        auto vieja = TvScreenState::cargar(&estado);
+        QCOMPARE(m_descargas, 2);
+        auto retenidaVieja = m_retener;
+        m_retener = viejaTerminaAntes ? std::make_shared<Completion>() : nullptr;
+        m_listas = {listaDe(100, 5, QStringLiteral("otra-cuenta.example"))};
+        if (cierreDeSesion)
+            VextoSourceService::disconnect();
+        else
+            VextoSourceService::clearPlaybackCaches();
+        QVERIFY(CanalesTvEnMemoria::lista().vacia());
+
+        // Once the change has landed the tab drops what it showed and
+        // loads again.
+        QTRY_COMPARE(m_descargas, 3);
+        QCOMPARE(estado.totalFiltrados(), 0);
+        if (viejaTerminaAntes) {
+            retenidaVieja->complete();
+            esperar(std::move(vieja));
+            QVERIFY(CanalesTvEnMemoria::lista().vacia());
+            QCOMPARE(estado.totalFiltrados(), 0);
+            QVERIFY(estado.cargando());
+            m_retener->complete();
+        }
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(estado.totalFiltrados(), 5);
+        if (!viejaTerminaAntes) {
+            retenidaVieja->complete();
+            esperar(std::move(vieja));
+        }
+        QCOMPARE(estado.totalFiltrados(), 5);
+        QCOMPARE(CanalesTvEnMemoria::lista().orden.size(), size_t(5));
+        for (int i = 0; i < estado.totalFiltrados(); ++i) {
+            const QVariantList fuentes = estado.canal(i).value(QStringLiteral("fuentes")).toList();
+            QVERIFY(fuentes.first().toMap().value(QStringLiteral("url")).toString().contains(u"otra-cuenta"));
+        }
+        QCOMPARE(m_descargas, 3);
+
+        // A new screen gets the new account's list from memory.
+        TvScreenState otra;
+        otra.iniciar();
+        QCOMPARE(otra.totalFiltrados(), 5);
+        QCOMPARE(m_descargas, 3);
+    }
+
+    void variosCambiosUnaRecarga()
+    {
+        TvScreenState estado;
+        estado.iniciar();
+        QTRY_VERIFY(!estado.cargando());
+        VextoSourceService::clearPlaybackCaches();
+        VextoSourceService::clearPlaybackCaches();
+        VextoSourceService::clearPlaybackCaches();
+        QTRY_COMPARE(m_descargas, 2);
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(m_descargas, 2);
+        QCOMPARE(estado.totalFiltrados(), 50);
+    }
+
+    void cargaReemplazadaSeDetieneEnSuHilo_data()
+    {
+        QTest::addColumn<QString>("como");
+        QTest::newRow("otra_carga") << "otra_carga";
+        QTest::newRow("cambio_de_fuente") << "cambio_de_fuente";
+        QTest::newRow("otra_pantalla_tras_cerrar_la_suya") << "otra_pantalla";
+    }
+    void cargaReemplazadaSeDetieneEnSuHilo()
+    {
+        // A hostile playlist keeps the worker busy until it is told to stop;
+        // a load that supersedes it stops it instead of running beside it.
+        QFETCH(QString, como);
+        std::atomic<bool> enMarcha{false};
+        std::atomic<bool> detenida{false};
+        TvScreenState::setConstructor([&](const QStringList &textos, const canales::DebeParar &parar) {
+            if (!textos.constFirst().startsWith(u"#EXTM3U hostil"))
+                return canales::construirCatalogo(textos, parar);
+            enMarcha = true;
+            // Bounded only so that a broken stop cannot hang the run.
+            for (int i = 0; i < 30000 && !parar(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            detenida = parar();
+            return CatalogoCanalesTvPtr{};
+        });
+        m_listas = {QStringLiteral("#EXTM3U hostil\n")};
+        auto estado = std::make_unique<TvScreenState>();
+        estado->iniciar();
+        auto hostil = TvScreenState::cargar(estado.get());
+        QTRY_VERIFY(enMarcha);
+        m_listas = {listaDe(0, 7)};
+        if (como == u"otra_carga") {
+            estado->cargarCanales();
+        } else if (como == u"cambio_de_fuente") {
+            VextoSourceService::clearPlaybackCaches();
+        } else {
+            estado = std::make_unique<TvScreenState>();
+            estado->iniciar();
+        }
+        QTRY_VERIFY(detenida);
+        QTRY_VERIFY(!estado->cargando());
+        QCOMPARE(estado->totalFiltrados(), 7);
+        esperar(std::move(hostil));
+        QCOMPARE(estado->totalFiltrados(), 7);
+        QCOMPARE(CanalesTvEnMemoria::lista().orden.size(), size_t(7));
+    }
+
+    void barajarNoGuardaUnaListaVieja()
+    {
+        // A shuffle between a change and the tab's reload does not put the
+        // old channels back into memory.
+        TvScreenState estado;
+        estado.iniciar();
+        QTRY_VERIFY(!estado.cargando());
+        m_retener = std::make_shared<Completion>();
+        VextoSourceService::clearPlaybackCaches();
+        estado.mezclarCanales();
+        QVERIFY(CanalesTvEnMemoria::lista().vacia());
+        m_retener->complete();
+        QTRY_VERIFY(!estado.cargando());
     }
 
     void filtraYMezcla()
