@@ -166,7 +166,7 @@ QCoro::Task<GuiaProgramasPtr> AlmacenGuias::cargar(QStringList direcciones, QStr
     const QString clave = claveFuentes(direcciones, idioma);
     const qint64 ahora = Clock::instance().epochMs();
     if (m_guia && m_clave == clave && vigente(m_creadaMs, ahora))
-        co_return m_guia;
+        co_return GuiaProgramasPtr(m_guia); // a copy: QCoro moves from what it is given
 
     if (m_cancelar)
         m_cancelar->store(true);
@@ -181,7 +181,7 @@ QCoro::Task<GuiaProgramasPtr> AlmacenGuias::cargar(QStringList direcciones, QStr
         co_return GuiaProgramasPtr();
     if (guardada.guia) {
         adoptar(guardada.guia, clave, guardada.cabecera.creadaMs);
-        co_return m_guia;
+        co_return GuiaProgramasPtr(m_guia); // a copy: QCoro moves from what it is given
     }
 
     // Downloaded one by one into files beside the cache, never into memory.
