@@ -161,6 +161,7 @@ struct LectorXmltv::Impl
     bool raizTerminada = false;
     bool descartando = false;     // a broken document: skip to the next one
     std::string retenido;         // a tail that may begin "<?xml"
+    std::string pendiente;        // bytes waiting to make up a piece
 
     // Where the parser is.
     int profundidad = 0;
@@ -265,6 +266,8 @@ struct LectorXmltv::Impl
 
     bool alimentar(const char *datos, size_t n)
     {
+        if (op.cancelar && op.cancelar->load(std::memory_order_relaxed))
+            parar(FinLectura::Cancelada);
         if (parado || tipo == Tipo::Acabado)
             return !parado;
         if (tipo == Tipo::PorSaber) {
@@ -359,7 +362,36 @@ struct LectorXmltv::Impl
 
     // ---- documents ----
 
+    // The parser is always handed the same pieces (kTrozo bytes, then the
+    // rest), however the bytes arrived: libxml2's recovery from a broken
+    // document depends on where its input is cut, and a guide must read the
+    // same from a download as from the file it was saved to.
     void alimentarXml(std::string_view v, bool finFuente)
+    {
+        if (parado)
+            return;
+        if (pendiente.empty()) {
+            while (v.size() >= kTrozo && !parado) {
+                procesarXml(v.substr(0, kTrozo), false);
+                v.remove_prefix(kTrozo);
+            }
+        }
+        while (!v.empty() && !parado) {
+            const size_t toma = std::min(v.size(), kTrozo - pendiente.size());
+            pendiente.append(v.substr(0, toma));
+            v.remove_prefix(toma);
+            if (pendiente.size() == kTrozo) {
+                procesarXml(pendiente, false);
+                pendiente.clear();
+            }
+        }
+        if (finFuente && !parado) {
+            procesarXml(pendiente, true);
+            pendiente.clear();
+        }
+    }
+
+    void procesarXml(std::string_view v, bool finFuente)
     {
         if (parado)
             return;

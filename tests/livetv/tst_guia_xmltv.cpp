@@ -632,7 +632,7 @@ void TstGuiaXmltv::limitesDeTiempoYCancelacion()
         const int vueltas = alimentarSinFin(lector, 100000);
         QVERIFY(vueltas < 100000);
         QCOMPARE(lector.fin(), FinLectura::Cortada);
-        QVERIFY(lector.bytesXml() <= op.limiteBytes + bloque.size());
+        QVERIFY(lector.bytesXml() <= op.limiteBytes + 256 * 1024); // one piece past it at most
         QVERIFY(lector.terminar());
     }
     {
@@ -643,8 +643,9 @@ void TstGuiaXmltv::limitesDeTiempoYCancelacion()
         op.limiteMs = 10'000;
         op.relojMs = [&reloj] { return reloj += 1000; };
         LectorXmltv lector(op);
-        const int vueltas = alimentarSinFin(lector, 1000);
-        QVERIFY(vueltas < 15);
+        const int vueltas = alimentarSinFin(lector, 100000);
+        // A look at every piece: stopped after about ten of them.
+        QVERIFY(qint64(vueltas) * bloque.size() < 16 * 256 * 1024);
         QCOMPARE(lector.fin(), FinLectura::Cortada);
     }
     {
@@ -655,7 +656,8 @@ void TstGuiaXmltv::limitesDeTiempoYCancelacion()
         LectorXmltv lector(op);
         lector.empezarFuente();
         lector.alimentar(cabeza.constData(), size_t(cabeza.size()));
-        QVERIFY(lector.alimentar(bloque.constData(), size_t(bloque.size())));
+        while (lector.bytesXml() == 0)
+            QVERIFY(lector.alimentar(bloque.constData(), size_t(bloque.size())));
         cancelar = true;
         QVERIFY(!lector.alimentar(bloque.constData(), size_t(bloque.size())));
         QCOMPARE(lector.fin(), FinLectura::Cancelada);
