@@ -187,6 +187,10 @@ QCoro::Task<GuiaProgramasPtr> AlmacenGuias::cargar(QStringList direcciones, QStr
     // Downloaded one by one into files beside the cache, never into memory.
     std::vector<std::unique_ptr<QTemporaryFile>> archivos;
     if (prepararCarpeta()) {
+        // Left by a run that ended mid-download.
+        const QDir carpeta(m_carpeta);
+        for (const QString &viejo : carpeta.entryList({QStringLiteral("descarga-*")}, QDir::Files))
+            QFile::remove(carpeta.filePath(viejo));
         for (const QString &d : direcciones) {
             auto archivo = std::make_unique<QTemporaryFile>(m_carpeta + QStringLiteral("/descarga-XXXXXX"));
             if (!archivo->open())

@@ -153,6 +153,7 @@ struct LectorXmltv::Impl
     std::string primeros;
     z_stream z{};
     bool zIniciado = false;
+    bool entreMiembros = false;   // a gzip member ended; another may follow
     std::vector<char> inflado = std::vector<char>(kTrozo);
 
     // The document being parsed.
@@ -296,6 +297,7 @@ struct LectorXmltv::Impl
                 inflateEnd(&z);
             z = z_stream{};
             zIniciado = inflateInit2(&z, 15 + 16) == Z_OK;
+            entreMiembros = false;
             if (!zIniciado) {
                 marcarRota();
                 tipo = Tipo::Acabado;
@@ -325,18 +327,22 @@ struct LectorXmltv::Impl
             z.avail_out = uInt(inflado.size());
             const int r = inflate(&z, Z_NO_FLUSH);
             const size_t salida = inflado.size() - z.avail_out;
-            if (salida > 0)
+            if (salida > 0) {
+                entreMiembros = false;
                 alimentarXml(std::string_view(inflado.data(), salida), false);
+            }
             if (r == Z_STREAM_END) {
-                // Another gzip member may follow (files joined with cat).
-                if (z.avail_in >= 2 && z.next_in[0] == 0x1f && z.next_in[1] == 0x8b) {
-                    inflateReset(&z);
-                    continue;
-                }
-                tipo = Tipo::Acabado;
+                // Another gzip member may follow (files joined with cat),
+                // in these bytes or in later ones.
+                inflateReset(&z);
+                entreMiembros = true;
+                continue;
+            }
+            if (r == Z_DATA_ERROR && entreMiembros) {
+                tipo = Tipo::Acabado; // bytes after the last member: padding
                 return;
             }
-            if (r != Z_OK && !(r == Z_BUF_ERROR && salida > 0)) {
+            if (r != Z_OK && r != Z_BUF_ERROR) {
                 marcarRota();
                 tipo = Tipo::Acabado;
                 return;
@@ -352,7 +358,7 @@ struct LectorXmltv::Impl
             primeros.clear();
             pasar(antes.data(), antes.size());
         }
-        if (tipo == Tipo::Gzip && !parado)
+        if (tipo == Tipo::Gzip && !entreMiembros && !parado)
             marcarRota(); // the compressed stream stopped before its end
         if (!parado)
             alimentarXml({}, true);

@@ -5,6 +5,7 @@
 #include "almacen_guias.h"
 #include "clock.h"
 #include "loopback_server.h"
+#include "servicio_falso.h"
 #include "settings.h"
 #include "tareas.h"
 
@@ -74,6 +75,7 @@ private slots:
     void sinRedSirveLoGuardado();
     void archivoDanado();
     void descargas();
+    void sesionSoloAlServicio();
     void unaCargaNuevaCancelaLaAnterior();
     void vaciar();
 
@@ -284,6 +286,32 @@ void TstGuiaAlmacen::descargas()
     QVERIFY(!pruebas::resultado(AlmacenGuias::descargar(QUrl(direccion("/uk.xml")), &servicio)));
     Settings::current().streamHost = hostPrevio;
     QCOMPARE(m_pedidos.load(), previos);
+}
+
+void TstGuiaAlmacen::sesionSoloAlServicio()
+{
+    pruebas::ServicioFalso servicio;
+    QVERIFY(servicio.start());
+    pruebas::EntornoFuentes entorno(servicio);
+    pruebas::iniciarSesion();
+    const pruebas::Respuesta guia{200, m_uk.toStdString(), "application/xml"};
+    servicio.servir("/epg/guia.xml", guia);
+    const auto bajar = [](const QString &d) {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        return pruebas::resultado(AlmacenGuias::descargar(QUrl(d), &b)) && b.data().size() > 1000;
+    };
+    // The stream host is the service's: the session goes there.
+    QVERIFY(bajar(servicio.stream(QStringLiteral("/epg/guia.xml"))));
+    QCOMPARE(servicio.cabecera("/epg/guia.xml", "Authorization"), std::string("Bearer ") + pruebas::ServicioFalso::kToken);
+    // Not to a guide elsewhere on the website host, nor to another host.
+    servicio.reiniciar();
+    servicio.servir("/epg/guia.xml", guia);
+    QVERIFY(bajar(servicio.web(QStringLiteral("/epg/guia.xml"))));
+    QCOMPARE(servicio.cabecera("/epg/guia.xml", "Authorization"), std::string("<ausente>"));
+    QCOMPARE(servicio.cabecera("/epg/guia.xml", "X-Vexto-Device-ID"), std::string("<ausente>"));
+    QVERIFY(bajar(direccion("/uk.xml")));
+    QVERIFY(!m_conAutorizacion);
 }
 
 void TstGuiaAlmacen::unaCargaNuevaCancelaLaAnterior()

@@ -433,7 +433,7 @@ void TstGuiaXmltv::gzipPorLosBytes()
     const QByteArray en = leerFixture(QStringLiteral("iptv-org_2021-03_guide_en.xml"));
     const QByteArray fr = leerFixture(QStringLiteral("iptv-org_2021-03_programme-tv.net.xml"));
     QBuffer a, b;
-    a.setData(gzip(en) + gzip(fr));
+    a.setData(gzip(en) + gzip(fr) + QByteArray(16, '\0')); // padding after the last member
     b.setData(gz);
     a.open(QIODevice::ReadOnly);
     b.open(QIODevice::ReadOnly);
@@ -673,7 +673,9 @@ void TstGuiaXmltv::trozosCualesquiera()
     // cut in two) reads the same.
     const QByteArray unidas = leerFixture(QStringLiteral("iptv-org_2021-03_guide_en.xml"))
                               + leerFixture(QStringLiteral("iptv-org_2021-03_programme-tv.net.xml"));
-    for (const QByteArray &bytes : {unidas, gzip(unidas)}) {
+    const QByteArray miembros = gzip(leerFixture(QStringLiteral("iptv-org_2021-03_guide_en.xml")))
+                                + gzip(leerFixture(QStringLiteral("iptv-org_2021-03_programme-tv.net.xml")));
+    for (const QByteArray &bytes : {unidas, gzip(unidas), miembros}) {
         const GuiaProgramasPtr entero = leer(bytes, "20210310000000 +0000").guia;
         QCOMPARE(entero->totalCanales(), size_t(2));
         QVERIFY(entero->totalProgramas() > 20);
