@@ -5,6 +5,7 @@
 #include "http.h"
 #include "lector_xmltv.h"
 #include "log.h"
+#include "private_files.h"
 #include "source_service.h"
 
 #include <QDir>
@@ -114,12 +115,7 @@ bool AlmacenGuias::vigente(qint64 creadaMs, qint64 ahoraMs)
     return creadaMs <= ahoraMs && ahoraMs - creadaMs < kVigenciaMs;
 }
 
-bool AlmacenGuias::prepararCarpeta() const
-{
-    if (!QDir().mkpath(m_carpeta))
-        return false;
-    return QFile::setPermissions(m_carpeta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
+bool AlmacenGuias::prepararCarpeta() const { return makePrivateDir(m_carpeta); }
 
 void AlmacenGuias::adoptar(GuiaProgramasPtr guia, const QString &clave, qint64 creadaMs)
 {
