@@ -9,6 +9,7 @@
 // plus a few figures around them (plain guide, matching, texts all distinct).
 // Prints "name value unit" lines; details go to stderr.
 
+#include "bytes_prueba.h"
 #include "canales_tv.h"
 #include "guia_programas.h"
 #include "lector_xmltv.h"
@@ -110,20 +111,6 @@ inline std::string construirGuia(std::int64_t desde, int canales, int dias, bool
     return out;
 }
 
-inline QByteArray gzip(const std::string &plano)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plano.size()))) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plano.data()));
-    z.avail_in = uInt(plano.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 // Reads the file as the guide store does (from disk, in pieces).
 inline GuiaProgramasPtr leerArchivo(const QString &ruta, qint64 ahoraMs, double *segundos)
@@ -158,7 +145,7 @@ inline void medir()
 
     size_t programas = 0;
     const std::string plano = construirGuia(kAhora - 3600, kCanales, 7, false, &programas);
-    const QString rutaGz = escribirTemporal(gzip(plano));
+    const QString rutaGz = escribirTemporal(test::gzip(QByteArray::fromStdString(plano)));
     const QString rutaPlano = escribirTemporal(QByteArray::fromStdString(plano));
     const double mb = double(plano.size()) / 1e6;
     std::fprintf(stderr, "  guide: %d channels x 7 days, %zu programmes, %.1f MB of XML, %.1f MB gzip\n", kCanales,
@@ -218,7 +205,8 @@ inline void medir()
     QFile::remove(rutaPlano);
 
     // Every description distinct: the texts cannot be shared.
-    const QString rutaDistintos = escribirTemporal(gzip(construirGuia(kAhora - 3600, kCanales, 7, true, nullptr)));
+    const std::string distintos = construirGuia(kAhora - 3600, kCanales, 7, true, nullptr);
+    const QString rutaDistintos = escribirTemporal(test::gzip(QByteArray::fromStdString(distintos)));
     malloc_trim(0);
     const qint64 antes2 = residentKb(pid);
     g = leerArchivo(rutaDistintos, kAhora * 1000, nullptr);

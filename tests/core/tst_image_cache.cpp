@@ -1,5 +1,6 @@
 #include "http.h"
 #include "image_cache.h"
+#include "bytes_prueba.h"
 #include "loopback_server.h"
 
 #include <QBuffer>
@@ -22,16 +23,6 @@ using vexto::test::LoopbackServer;
 
 namespace {
 
-QByteArray pngOf(QSize size, QColor color)
-{
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
 
 quint32 crc32(const QByteArray &bytes)
 {
@@ -146,14 +137,14 @@ void TstImageCache::initTestCase()
     // Every picture the server knows, with its own request counter; the
     // table is complete before the server thread starts.
     const QHash<QString, QByteArray> pictures{
-        {QStringLiteral("a.png"), pngOf({64, 48}, Qt::red)},
-        {QStringLiteral("b.png"), pngOf({64, 48}, Qt::green)},
-        {QStringLiteral("c.png"), pngOf({64, 48}, Qt::blue)},
-        {QStringLiteral("d.png"), pngOf({64, 48}, Qt::yellow)},
-        {QStringLiteral("e.png"), pngOf({64, 48}, Qt::cyan)},
-        {QStringLiteral("f.png"), pngOf({40, 60}, Qt::magenta)},
-        {QStringLiteral("g.png"), pngOf({64, 48}, Qt::gray)},
-        {QStringLiteral("q.png"), pngOf({30, 20}, Qt::black)},
+        {QStringLiteral("a.png"), test::png({64, 48}, Qt::red)},
+        {QStringLiteral("b.png"), test::png({64, 48}, Qt::green)},
+        {QStringLiteral("c.png"), test::png({64, 48}, Qt::blue)},
+        {QStringLiteral("d.png"), test::png({64, 48}, Qt::yellow)},
+        {QStringLiteral("e.png"), test::png({64, 48}, Qt::cyan)},
+        {QStringLiteral("f.png"), test::png({40, 60}, Qt::magenta)},
+        {QStringLiteral("g.png"), test::png({64, 48}, Qt::gray)},
+        {QStringLiteral("q.png"), test::png({30, 20}, Qt::black)},
         // Past the decode budget (64 MB at 4 bytes a pixel) when decoded whole.
         {QStringLiteral("huge.png"), greyPngOf(4200, 4200)},
         {QStringLiteral("huge.jpg"), jpegOf({4200, 4200})},

@@ -3,6 +3,7 @@
 // the language stay the same, read again when they change, kept when the
 // network fails, and downloads held to http(s) and to their size limit.
 #include "almacen_guias.h"
+#include "bytes_prueba.h"
 #include "clock.h"
 #include "loopback_server.h"
 #include "servicio_falso.h"
@@ -24,6 +25,7 @@
 #include <memory>
 
 using namespace vexto;
+using vexto::test::gzip;
 using vexto::test::LoopbackServer;
 
 namespace {
@@ -36,20 +38,6 @@ QByteArray leerFixture(const QString &nombre)
     return f.readAll();
 }
 
-QByteArray gzip(const QByteArray &plano)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(plano.size()))) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plano.constData()));
-    z.avail_in = uInt(plano.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 int modo(const QString &ruta)
 {

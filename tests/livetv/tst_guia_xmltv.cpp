@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QTest>
 
+#include "bytes_prueba.h"
+
 #include <zlib.h>
 
 #include <atomic>
 
 using namespace vexto;
+using vexto::test::gzip;
 
 namespace {
 
@@ -66,21 +69,6 @@ guia::LecturaGuia leer(const QByteArray &bytes, const char *ahora, const QString
 
 QString q(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
 
-// gzip of the bytes (one member), as guides are served.
-QByteArray gzip(const QByteArray &plano)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(plano.size()))) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plano.constData()));
-    z.avail_in = uInt(plano.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 QByteArray programa(const char *canal, const char *inicio, const char *fin, const QByteArray &dentro)
 {

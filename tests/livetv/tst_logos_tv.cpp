@@ -4,6 +4,7 @@
 // local or inline address is never read.
 #include "http.h"
 #include "image_cache.h"
+#include "bytes_prueba.h"
 #include "loopback_server.h"
 
 #include <QBuffer>
@@ -24,16 +25,6 @@ using vexto::test::LoopbackServer;
 
 namespace {
 
-QByteArray pngDe(QSize tamano, QColor color)
-{
-    QImage img(tamano, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
 
 // What the server hands out before it gives up on its own: far more than any
 // picture may be, little enough that a card that reads it all still ends.
@@ -57,7 +48,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         RemoteImageProvider::setDiskDirectory(m_dir.filePath(QStringLiteral("images")));
-        m_logo = pngDe({400, 200}, Qt::red);
+        m_logo = test::png({400, 200}, Qt::red);
         QFile archivo(m_dir.filePath(QStringLiteral("logo.png")));
         QVERIFY(archivo.open(QIODevice::WriteOnly));
         archivo.write(m_logo);
