@@ -205,8 +205,9 @@ inline void medir()
     QFile::remove(rutaPlano);
 
     // Every description distinct: the texts cannot be shared.
-    const std::string distintos = construirGuia(kAhora - 3600, kCanales, 7, true, nullptr);
-    const QString rutaDistintos = escribirTemporal(test::gzip(QByteArray::fromStdString(distintos)));
+    // Built and written in its own statement, so none of it is held while measured.
+    const QString rutaDistintos =
+        escribirTemporal(test::gzip(QByteArray::fromStdString(construirGuia(kAhora - 3600, kCanales, 7, true, nullptr))));
     malloc_trim(0);
     const qint64 antes2 = residentKb(pid);
     g = leerArchivo(rutaDistintos, kAhora * 1000, nullptr);
