@@ -32,6 +32,11 @@ FocusScope {
     DetalleSerieScreenState {
         id: estado
         onAbrirReproductor: (parametros) => pagina.abrirReproductor(parametros)
+        // The next season's first episode, for the open player's card.
+        onSiguienteEpisodioConocido: (siguiente) => {
+            if (pagina.reproductorAbierto)
+                pagina.reproductorAbierto.siguienteEpisodio = siguiente
+        }
     }
 
     Component.onCompleted: {
@@ -55,8 +60,14 @@ FocusScope {
     // The root stack while a player pushed by this page is open, and its depth then.
     property var pilaReproductor: null
     property int profundidadReproductor: 0
+    property var reproductorAbierto: null
 
     function abrirReproductor(parametros) {
+        // The keyboard moves to the episode that plays (under the player), so
+        // that the page comes back on it, and where it was, when the player closes.
+        for (let i = 0; i < estado.episodios.length; ++i)
+            if (estado.episodios[i].numero === parametros.episodio)
+                enfocarEpisodio(i)
         const raiz = Navegacion.vextoRootNavigatorKey
         const reproductor = raiz ? raiz.push("qrc:/qt/qml/Vexto/Playback/ReproductorProScreen.qml", parametros) : null
         if (!reproductor) {
@@ -65,9 +76,19 @@ FocusScope {
         }
         // The player's own result first; a removal without one (the root's
         // back action) counts as a plain close.
-        reproductor.cerrado.connect((siguiente) => estado.reproductorCerrado(siguiente))
+        reproductor.cerrado.connect((siguiente) => pagina.reproductorTerminado(siguiente))
         pilaReproductor = raiz
         profundidadReproductor = raiz.depth
+        reproductorAbierto = reproductor
+    }
+
+    // Back from the player, the page is where it was: the keyboard on the
+    // episode picked (the one that played, or the next one), which glides
+    // into view only if it is not in view already.
+    function reproductorTerminado(siguiente) {
+        reproductorAbierto = null
+        estado.reproductorCerrado(siguiente)
+        Qt.callLater(() => { if (!pagina.reproductorAbierto) pagina.enfocarEpisodio(pagina.episodioElegido()) })
     }
 
     Connections {
@@ -76,7 +97,7 @@ FocusScope {
         function onDepthChanged() {
             if (pagina.pilaReproductor.depth < pagina.profundidadReproductor) {
                 pagina.profundidadReproductor = 0
-                estado.reproductorCerrado(false)
+                pagina.reproductorTerminado(false)
             }
         }
     }

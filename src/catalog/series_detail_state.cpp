@@ -14,6 +14,7 @@
 #include "tmdb.h"
 #include "variante.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -65,6 +66,27 @@ std::optional<int> enteroDeVariant(const QVariant &v)
 }
 
 QVariant variantDe(std::optional<int> v) { return v ? QVariant(*v) : QVariant(); }
+
+// An episode TMDB lists as airing later is no next episode yet: the sources
+// would have nothing for it.
+bool emitido(const Json &episodio)
+{
+    if (!episodio.is_object())
+        return false;
+    const QDate fecha = QDate::fromString(textoNoVacio(episodio, "air_date"), Qt::ISODate);
+    const QDate hoy = QDateTime::fromMSecsSinceEpoch(Clock::instance().epochMs()).date();
+    return !fecha.isValid() || fecha <= hoy;
+}
+
+// The first episode a season answer lists, when it has aired.
+std::optional<Json> primerEpisodio(const QList<Json> &lista)
+{
+    for (const Json &e : lista) {
+        if (e.is_object())
+            return emitido(e) ? std::optional<Json>(e) : std::nullopt;
+    }
+    return std::nullopt;
+}
 
 // The streams of one episode from every source, ranked. Takes everything by
 // value: it may outlive the page that started it, and its result stays in
@@ -639,7 +661,10 @@ QCoro::Task<> DetalleSerieScreenState::procesarYReproducirEpisodio(Json episodio
 
         auto cierre = std::make_shared<Cierre>();
         m_cierre = cierre;
-        Q_EMIT abrirReproductor(QVariantMap{
+        // The page shows the episode playing as the one picked.
+        m_episodioSeleccionado = numero;
+        Q_EMIT cambiado();
+        QVariantMap parametros{
             {QStringLiteral("fuentes"), fuentesParaReproductor(preparadas.fuentes)},
             {QStringLiteral("titulo"), titulo},
             {QStringLiteral("imagen"), fondo()},
@@ -649,7 +674,14 @@ QCoro::Task<> DetalleSerieScreenState::procesarYReproducirEpisodio(Json episodio
             {QStringLiteral("tipo"), QStringLiteral("series")},
             {QStringLiteral("temporada"), temporada},
             {QStringLiteral("episodio"), numero},
-        });
+        };
+        const std::optional<Json> siguienteMismaTemporada = siguienteEnTemporada(numero);
+        if (siguienteMismaTemporada)
+            parametros.insert(QStringLiteral("siguienteEpisodio"), datosSiguiente(temporada, *siguienteMismaTemporada));
+        Q_EMIT abrirReproductor(parametros);
+        const std::optional<int> proximaTemporada = temporadaSiguiente(temporada);
+        if (ultimoDeTemporada(numero) && proximaTemporada)
+            startDetached(anunciarSiguienteTemporada(cierre, *proximaTemporada), sinErrores);
         auto esperaCierre = cierre->hecho->wait();
         co_await std::move(esperaCierre);
         if (!self)
@@ -662,15 +694,18 @@ QCoro::Task<> DetalleSerieScreenState::procesarYReproducirEpisodio(Json episodio
         olvidarFuentes(clave);
         reconstruirEpisodios();
 
-        // The chain stays within the season.
+        // The next episode of the season, or after its last one the first of
+        // the next season; the page shows it picked meanwhile.
         if (cierre->siguiente && PreferenciasReproduccionPerfilService::siguienteEpisodioAutomatico()) {
-            auto it = std::find_if(m_episodios.cbegin(), m_episodios.cend(),
-                                   [&](const Json &e) { return numeroEpisodio(e) == numero; });
-            if (it != m_episodios.cend() && std::next(it) != m_episodios.cend() && std::next(it)->is_object()) {
-                const Json siguiente = *std::next(it);
-                Timer::singleShot(kEsperaSiguienteMs, this, [this, siguiente] {
+            if (const std::optional<Json> siguiente = siguienteEnTemporada(numero)) {
+                m_episodioSeleccionado = numeroEpisodio(*siguiente);
+                Q_EMIT cambiado();
+                Timer::singleShot(kEsperaSiguienteMs, this, [this, siguiente = *siguiente] {
                     startDetached(verificarYReproducirEpisodio(siguiente, false), sinErrores);
                 });
+            } else if (const std::optional<int> t = temporadaSiguiente(temporada); t && ultimoDeTemporada(numero)) {
+                Timer::singleShot(kEsperaSiguienteMs, this,
+                                  [this, t = *t] { startDetached(reproducirInicioDeTemporada(t), sinErrores); });
             }
         }
         co_return;
@@ -689,6 +724,78 @@ QCoro::Task<> DetalleSerieScreenState::procesarYReproducirEpisodio(Json episodio
     cerrarCapa();
     if (alerta && !alerta->isEmpty())
         AlertaVexto::mostrarAlertaVexto(*alerta);
+}
+
+std::optional<Json> DetalleSerieScreenState::siguienteEnTemporada(int numero) const
+{
+    auto it = std::find_if(m_episodios.cbegin(), m_episodios.cend(),
+                           [&](const Json &e) { return numeroEpisodio(e) == numero; });
+    if (it == m_episodios.cend() || std::next(it) == m_episodios.cend() || !emitido(*std::next(it)))
+        return std::nullopt;
+    return *std::next(it);
+}
+
+bool DetalleSerieScreenState::ultimoDeTemporada(int numero) const
+{
+    auto it = std::find_if(m_episodios.cbegin(), m_episodios.cend(),
+                           [&](const Json &e) { return numeroEpisodio(e) == numero; });
+    return it != m_episodios.cend() && std::next(it) == m_episodios.cend();
+}
+
+std::optional<int> DetalleSerieScreenState::temporadaSiguiente(int temporada) const
+{
+    for (int n : m_temporadas) {
+        if (n > temporada)
+            return n;
+    }
+    return std::nullopt;
+}
+
+QVariantMap DetalleSerieScreenState::datosSiguiente(int temporada, const Json &episodio) const
+{
+    const Json *still = json::find(episodio, "still_path");
+    return {
+        {QStringLiteral("temporada"), temporada},
+        {QStringLiteral("episodio"), numeroEpisodio(episodio)},
+        {QStringLiteral("nombre"), textoNoVacio(episodio, "name")},
+        {QStringLiteral("imagen"), still ? imagenTmdb(*still, QStringLiteral("w500")) : QString()},
+    };
+}
+
+QCoro::Task<> DetalleSerieScreenState::anunciarSiguienteTemporada(std::shared_ptr<Cierre> cierre, int temporada)
+{
+    QPointer<DetalleSerieScreenState> self(this);
+    const QUrl url = uriTmdbVexto(urlTmdb(QStringLiteral("/tv/%1/season/%2").arg(serieId()).arg(temporada)));
+    auto pedido = Http::get(url, {}, 10000);
+    const HttpResponse respuesta = co_await std::move(pedido);
+    if (!self || respuesta.error != HttpError::None || respuesta.status != 200)
+        co_return;
+    auto decodificado = json::decodeOrNullAsync(respuesta.body);
+    const Json cuerpo = co_await std::move(decodificado);
+    // Only the player this was asked for, while it is open.
+    if (!self || m_cierre != cierre || cierre->hecho->isDone())
+        co_return;
+    const Json *episodes = json::find(cuerpo, "episodes");
+    const std::optional<Json> primero =
+        episodes && episodes->is_array() ? primerEpisodio(QList<Json>(episodes->begin(), episodes->end())) : std::nullopt;
+    if (primero)
+        Q_EMIT siguienteEpisodioConocido(datosSiguiente(temporada, *primero));
+}
+
+QCoro::Task<> DetalleSerieScreenState::reproducirInicioDeTemporada(int temporada)
+{
+    QPointer<DetalleSerieScreenState> self(this);
+    auto episodios = cargarEpisodios(temporada);
+    co_await std::move(episodios);
+    if (!self || m_temporadaSeleccionada != temporada)
+        co_return;
+    const std::optional<Json> primero = primerEpisodio(m_episodios);
+    if (!primero)
+        co_return;
+    m_episodioSeleccionado = numeroEpisodio(*primero);
+    Q_EMIT cambiado();
+    auto reproducir = verificarYReproducirEpisodio(*primero, false);
+    co_await std::move(reproducir);
 }
 
 // ---- My List ----------------------------------------------------------------------------

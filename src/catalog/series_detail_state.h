@@ -5,8 +5,11 @@
 // progress; and the road to the player for one episode: the resume
 // question, the episode's streams (prefetched while the list is read, shared
 // through a small per-page cache), the player's parameters and, when the
-// player asks for it, the next episode of the season. DetalleSerieScreen.qml
-// lays it out and pushes the player when `abrirReproductor` is emitted.
+// player asks for it, the next episode: the next one of the season, or after
+// the last one the first of the next season TMDB lists. The player hears
+// of that episode for its next-episode card (at once, or once the next
+// season's list has come). DetalleSerieScreen.qml lays it out and pushes the
+// player when `abrirReproductor` is emitted.
 
 #include "detail_common.h"
 #include "json.h"
@@ -157,9 +160,13 @@ Q_SIGNALS:
     void datosCambiados();
     void episodiosCambiados();
     // Push the player with these parameters (fuentes, titulo, contenidoId,
-    // imdbId, posicionInicialMs, tipo, temporada, episodio); answer with
+    // imdbId, posicionInicialMs, tipo, temporada, episodio, and
+    // siguienteEpisodio when the next one is known at once); answer with
     // reproductorCerrado once it closes.
     void abrirReproductor(const QVariantMap &parametros);
+    // The open player's next episode, known only now: {temporada, episodio,
+    // nombre, imagen}, for its siguienteEpisodio.
+    void siguienteEpisodioConocido(const QVariantMap &siguiente);
 
 private:
     using Lanzamiento = LanzamientoCancelable<FuentesEpisodioPreparadas>;
@@ -179,6 +186,17 @@ private:
     int temporadaOUna() const { return m_temporadaSeleccionada.value_or(1); }
     QCoro::Task<FuentesEpisodioPreparadas> descargarFuentesEpisodio(const Json &episodio) const;
     QCoro::Task<> procesarYReproducirEpisodio(Json episodio, Json registro, bool desdeInicio);
+    // The episode listed after `numero` in the season shown, once it has
+    // aired; whether `numero` is the season's last; the season after
+    // `temporada` among the chips.
+    std::optional<Json> siguienteEnTemporada(int numero) const;
+    bool ultimoDeTemporada(int numero) const;
+    std::optional<int> temporadaSiguiente(int temporada) const;
+    QVariantMap datosSiguiente(int temporada, const Json &episodio) const;
+    // Asks TMDB for the next season's first episode and tells the open player.
+    QCoro::Task<> anunciarSiguienteTemporada(std::shared_ptr<Cierre> cierre, int temporada);
+    // Shows the next season and plays its first episode.
+    QCoro::Task<> reproducirInicioDeTemporada(int temporada);
     void olvidarFuentes(const QString &clave);
     void olvidarSiEsLaMisma(const QString &clave, const SharedTask<FuentesEpisodioPreparadas> &tarea);
     void cerrarCapa();

@@ -37,6 +37,7 @@ struct MediaTrack {
     qint64 id = 0;
     QString title;
     QString language;
+    bool selected = false; // the one playing
 
     bool operator==(const MediaTrack &) const = default;
 };

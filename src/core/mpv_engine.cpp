@@ -852,6 +852,8 @@ void MpvEngine::readTrackList(const mpv_event &event)
                         track.title = QString::fromUtf8(value.u.string);
                     else if (qstrcmp(key, "lang") == 0 && text)
                         track.language = QString::fromUtf8(value.u.string);
+                    else if (qstrcmp(key, "selected") == 0 && value.format == MPV_FORMAT_FLAG)
+                        track.selected = value.u.flag != 0;
                 }
                 if (isAudio && track.id > 0)
                     audio.append(track);

@@ -24,6 +24,9 @@ FocusScope {
     property alias tipo: estado.tipo
     property alias temporada: estado.temporada
     property alias episodio: estado.episodio
+    // The next episode for the card at the end ({temporada, episodio, nombre,
+    // imagen}); the series page may set it once the player is open.
+    property alias siguienteEpisodio: estado.siguienteEpisodio
     property alias estado: estado
 
     signal cerrado(bool siguiente)
@@ -51,7 +54,9 @@ FocusScope {
             raiz.pop()
     }
 
-    Keys.onPressed: (evento) => { evento.accepted = estado.manejarTeclaReproductor(evento.key) }
+    // Every key goes to the state, Tab included: it knows which control the
+    // keyboard is on (estado.foco) and the screen draws the ring there.
+    Keys.onPressed: (evento) => { evento.accepted = estado.manejarTeclaReproductor(evento.key, evento.modifiers) }
 
     // Moving the pointer anywhere brings the controls back.
     HoverHandler {
@@ -215,7 +220,7 @@ FocusScope {
             spacing: 10
             HoverHandler { id: sobreSuperior }
 
-            BotonReproductor { objectName: "volver"; icono: "back"; onActivado: estado.cerrarReproductor() }
+            BotonReproductor { objectName: "volver"; control: "volver"; icono: "back"; onActivado: estado.cerrarReproductor() }
             Text {
                 Layout.fillWidth: true
                 texto: estado.titulo
@@ -229,18 +234,21 @@ FocusScope {
             }
             BotonReproductor {
                 objectName: "botonAudio"
+                control: "audio"
                 icono: "audio"
                 ayuda: Idioma.traducir("Audio", Idioma.codigo)
                 onActivado: estado.mostrarSelectorAudio()
             }
             BotonReproductor {
                 objectName: "botonSubtitulos"
-                icono: "subtitles"
+                control: "subtitulos"
+                icono: estado.subtitulosActivos ? "subtitles" : "subtitles-off"
                 ayuda: Idioma.traducir("Subtítulos", Idioma.codigo)
                 onActivado: estado.mostrarSelectorSubtitulos()
             }
             BotonReproductor {
                 objectName: "botonSilencio"
+                control: "silencio"
                 icono: estado.volumen <= 0 ? "volume-off" : (estado.volumen < 50 ? "volume-low" : "volume-high")
                 ayuda: estado.volumen > 0 ? "Mute" : "Unmute"
                 onActivado: estado.alternarSilencio()
@@ -254,6 +262,7 @@ FocusScope {
                 value: estado.volumen
                 focusPolicy: Qt.NoFocus
                 onMoved: estado.establecerVolumen(value)
+                VextoAnilloFoco { objectName: "anilloFoco"; activo: estado.foco.actual === "volumen"; radioBase: 8 }
             }
             Text {
                 Layout.preferredWidth: 44
@@ -264,9 +273,17 @@ FocusScope {
             }
             BotonReproductor {
                 objectName: "botonPantallaCompleta"
+                control: "pantallaCompleta"
                 icono: estado.pantallaCompleta ? "fullscreen-exit" : "fullscreen"
                 ayuda: estado.pantallaCompleta ? "Exit full screen" : "Full screen"
                 onActivado: estado.alternarPantallaCompleta()
+            }
+            BotonReproductor {
+                objectName: "botonMapaTeclas"
+                control: "mapaTeclas"
+                icono: "help"
+                ayuda: Idioma.traducir("Atajos de teclado", Idioma.codigo)
+                onActivado: estado.mapaTeclas.mostrar()
             }
         }
 
@@ -279,6 +296,7 @@ FocusScope {
             BotonReproductor {
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "retroceder"
+                control: "retroceder"
                 icono: "replay"
                 tamano: 56
                 onActivado: estado.retroceder10()
@@ -305,10 +323,12 @@ FocusScope {
                         estado.alternarReproduccion()
                     }
                 }
+                VextoAnilloFoco { objectName: "anilloFoco"; activo: estado.foco.actual === "reproducirPausar" }
             }
             BotonReproductor {
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "avanzar"
+                control: "avanzar"
                 icono: "forward"
                 tamano: 56
                 onActivado: estado.avanzar10()
@@ -343,6 +363,7 @@ FocusScope {
                     restoreMode: Binding.RestoreNone
                 }
                 onMoved: if (pressed) estado.buscar(Math.floor(value))
+                VextoAnilloFoco { objectName: "anilloFoco"; activo: estado.foco.actual === "busqueda"; radioBase: 8 }
 
                 // The time under the pointer while it hovers the bar.
                 HoverHandler { id: sobreBusqueda }
@@ -451,6 +472,28 @@ FocusScope {
         onActiveChanged: if (!active) root.forceActiveFocus()
     }
 
+    // The next episode, in the lower right corner above the seek bar.
+    Loader {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 24
+        anchors.bottomMargin: 76
+        active: estado.siguiente.visible
+        sourceComponent: TarjetaSiguienteEpisodio {
+            objectName: "tarjetaSiguiente"
+            siguiente: estado.siguiente
+            foco: estado.foco
+        }
+    }
+
+    // The key map, modal like the track selectors.
+    Loader {
+        anchors.fill: parent
+        active: estado.mapaTeclas.visible
+        sourceComponent: MapaTeclasReproductor { objectName: "mapaTeclas"; mapa: estado.mapaTeclas }
+        onActiveChanged: if (!active) root.forceActiveFocus()
+    }
+
     // Track selectors: a modal list over a dark backdrop. While it is open it
     // has the keyboard: arrows move through the rows, Enter or Space picks
     // one, Escape closes it, and no key reaches the film underneath.
@@ -555,14 +598,17 @@ FocusScope {
                                              : (fila.containsMouse || actual ? Theme.cardRaised : "transparent")
                     border.color: actual ? Theme.accent : (modelData.marcado ? Theme.accentBorder : "transparent")
                     // Language names and "Audio: …" are translated here, so the
-                    // rows follow the interface language.
+                    // rows follow the interface language; what tells two alike
+                    // rows apart (a number, the track's own title) is data.
                     Text {
                         objectName: "etiquetaPista"
                         anchors.left: parent.left
                         anchors.leftMargin: 14
                         anchors.right: marca.left
                         anchors.verticalCenter: parent.verticalCenter
-                        texto: filaPista.modelData.etiqueta
+                        texto: Idioma.traducir(filaPista.modelData.etiqueta, Idioma.codigo)
+                               + (filaPista.modelData.detalle ? " · " + filaPista.modelData.detalle : "")
+                        traducir: false
                         elide: Text.ElideRight
                         font.pixelSize: 15
                     }
@@ -593,6 +639,8 @@ FocusScope {
         id: boton
         property string icono
         property string ayuda
+        // Its name for the keyboard (estado.foco.actual); "" for none.
+        property string control
         property real tamano: 44
         signal activado()
         implicitWidth: tamano
@@ -620,6 +668,11 @@ FocusScope {
                 estado.visibilidadControles.mostrar()
                 boton.activado()
             }
+        }
+        VextoAnilloFoco {
+            objectName: "anilloFoco"
+            activo: boton.control !== "" && estado.foco.actual === boton.control
+            radioBase: boton.width / 2
         }
         ToolTip.visible: ayuda !== "" && area.containsMouse
         ToolTip.text: ayuda

@@ -48,6 +48,11 @@ void IndicacionPantalla::mostrarRetrasoSubtitulos(qint64 ms)
     mostrar(QStringLiteral("subtitles"), conSigno(ms) + QStringLiteral(" ms"));
 }
 
+void IndicacionPantalla::mostrarSubtitulos(bool activos)
+{
+    mostrar(activos ? QStringLiteral("subtitles") : QStringLiteral("subtitles-off"), {});
+}
+
 void IndicacionPantalla::mostrarVelocidad(double factor)
 {
     mostrar({}, QString::number(factor, 'g', 3) + QChar(0x00D7));

@@ -3,7 +3,8 @@
 // The short answer in the middle of the picture to a key pressed while the
 // controls are hidden: the play or pause symbol, "+10 s", "−10 s", the
 // volume level, the subtitle delay or the speed. It goes after about a
-// second; a new one replaces the one shown.
+// second; a new one replaces the one shown. (Subtitles turned on or off
+// show as a symbol alone.)
 //
 // Time comes from the program's clock, so tests run it in virtual time.
 
@@ -44,6 +45,8 @@ public:
     void mostrarVolumen(double volumen);
     // The subtitle delay after a change, in milliseconds (later subtitles when positive).
     void mostrarRetrasoSubtitulos(qint64 ms);
+    // Subtitles were turned on or off.
+    void mostrarSubtitulos(bool activos);
     // The playback speed after a change (1.0 is normal speed).
     void mostrarVelocidad(double factor);
 

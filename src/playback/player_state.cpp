@@ -3,7 +3,10 @@
 #include "mpris.h"
 
 #include "buffering_indicator.h"
+#include "controls_focus.h"
 #include "controls_visibility.h"
+#include "key_map.h"
+#include "next_episode_card.h"
 #include "on_screen_indication.h"
 #include "playback_failure.h"
 
@@ -13,6 +16,7 @@
 #include "http.h"
 #include "json.h"
 #include "log.h"
+#include "navigation_keys.h"
 #include "preferences.h"
 #include "screensaver.h"
 #include "settings.h"
@@ -61,6 +65,9 @@ ReproductorProScreenState::ReproductorProScreenState(QObject *parent)
     , m_indicacion(new IndicacionPantalla(this))
     , m_fallo(new FalloReproduccion(this))
     , m_carga(new IndicadorCarga(this))
+    , m_foco(new FocoControles(this))
+    , m_mapaTeclas(new MapaTeclas(this))
+    , m_siguiente(new SiguienteEpisodio(this))
 {
     m_vigilante->setSingleShot(false);
     m_visibilidad->retener(VisibilidadControles::SinImagen, true);
@@ -69,12 +76,40 @@ ReproductorProScreenState::ReproductorProScreenState(QObject *parent)
             return;
         m_controlesVisiblesAnunciados = m_visibilidad->visibles();
         // Shown again: an answer in the middle would sit on the play button.
+        // Hidden: no control is left for the keyboard to be on.
         if (m_controlesVisiblesAnunciados)
             m_indicacion->ocultar();
+        else
+            m_foco->soltar();
         Q_EMIT cambiado();
     });
     connect(this, &ReproductorProScreenState::selectoresCambiados, this,
-            [this] { m_visibilidad->retener(VisibilidadControles::Dialogo, selectorAbierto()); });
+            &ReproductorProScreenState::actualizarRetencionDialogo);
+    connect(m_mapaTeclas, &MapaTeclas::cambiado, this, &ReproductorProScreenState::actualizarRetencionDialogo);
+    // The pointer took over: the keys go back to the picture, and no ring is left behind.
+    connect(NavegacionVexto::instance(), &NavegacionVexto::tecladoChanged, this, [this] {
+        if (!NavegacionVexto::instance()->teclado())
+            m_foco->soltar();
+    });
+    connect(m_carga, &IndicadorCarga::cambiado, this, [this] {
+        // A waiting stream's spinner takes the place of the transport buttons.
+        for (auto c : {FocoControles::Control::Retroceder, FocoControles::Control::ReproducirPausar,
+                       FocoControles::Control::Avanzar})
+            m_foco->setDisponible(c, !m_carga->visible());
+    });
+    prepararFoco();
+    m_siguiente->setCondicion([this] {
+        return esSerie() && m_arrancado && !m_saliendo && !m_fallo->visible()
+               && PreferenciasReproduccionPerfilService::siguienteEpisodioAutomatico();
+    });
+    connect(m_siguiente, &SiguienteEpisodio::cambiado, this, [this] {
+        m_foco->setDisponible(FocoControles::Control::VerAhora, m_siguiente->visible());
+        m_foco->setDisponible(FocoControles::Control::Cancelar, m_siguiente->visible());
+    });
+    connect(m_siguiente, &SiguienteEpisodio::siguiente, this, [this] {
+        if (!m_saliendo)
+            cerrarParaReproducirSiguiente();
+    });
     connect(m_fallo, &FalloReproduccion::cambiado, this, &ReproductorProScreenState::actualizarImagen);
     connect(m_temporizadorGuardado, &Timer::timeout, this, [this] { lanzar(guardarProgresoActual()); });
     connect(m_temporizadorFuente, &Timer::timeout, this, &ReproductorProScreenState::alTemporizadorFuente);
@@ -174,6 +209,16 @@ void ReproductorProScreenState::setTipo(const QString &tipo)
     Q_EMIT parametrosCambiados();
 }
 
+QVariantMap ReproductorProScreenState::siguienteEpisodio() const { return m_siguiente->datos(); }
+
+void ReproductorProScreenState::setSiguienteEpisodio(const QVariantMap &datos)
+{
+    m_siguiente->setDatos(datos);
+    // Known only now, at the end already: the card comes up at once.
+    m_siguiente->alPosicion(m_posicion, m_duracion);
+    Q_EMIT parametrosCambiados();
+}
+
 void ReproductorProScreenState::setVentana(QWindow *ventana)
 {
     if (m_ventana == ventana)
@@ -223,6 +268,8 @@ void ReproductorProScreenState::actualizarImagen()
 {
     const bool imagen = m_listo && !m_fallo->visible();
     m_visibilidad->retener(VisibilidadControles::SinImagen, !imagen);
+    if (!imagen)
+        m_foco->soltar();
     m_carga->setActivo(imagen && !m_saliendo);
 }
 
@@ -270,6 +317,7 @@ void ReproductorProScreenState::iniciar()
     connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
         m_reproduciendo = playing;
         m_visibilidad->retener(VisibilidadControles::Pausa, !playing);
+        m_siguiente->setReproduciendo(playing);
         m_carga->setReproduciendo(playing);
         if (m_inhibidor)
             m_inhibidor->setActivo(playing);
@@ -624,6 +672,7 @@ void ReproductorProScreenState::alPosicion(qint64 p)
     Q_EMIT posicionCambiada();
     if (!m_temporizadorGuardado->isActive())
         m_temporizadorGuardado->start(kGuardadoMs);
+    m_siguiente->alPosicion(p, m_duracion);
 }
 
 void ReproductorProScreenState::alVigilante()
@@ -660,6 +709,10 @@ void ReproductorProScreenState::alCompletar()
 {
     if (!esSerie() || !PreferenciasReproduccionPerfilService::siguienteEpisodioAutomatico())
         return;
+    // The card counts down to the next episode, or the viewer cancelled it.
+    if (m_siguiente->alTerminar())
+        return;
+    // No card (the series page named no next episode): the page looks for one itself.
     if (m_duracion > 0 && m_posicion >= m_duracion - 8000 && !m_saliendo)
         cerrarParaReproducirSiguiente();
 }
@@ -711,6 +764,8 @@ void ReproductorProScreenState::iniciarSalidaDelReproductor()
         return;
     m_saliendo = true;
     actualizarImagen();
+    m_siguiente->ocultar();
+    m_mapaTeclas->cerrar();
     SesionMediosVexto::instancia()->soltar(this);
     ++m_generacion;
     m_temporizadorFuente->stop();
@@ -844,8 +899,14 @@ void ReproductorProScreenState::alternarPantallaCompleta()
     Q_EMIT cambiado();
 }
 
-bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
+bool ReproductorProScreenState::manejarTeclaReproductor(int tecla, int modificadores)
 {
+    // The key map is modal too; "?" or Escape closes it.
+    if (m_mapaTeclas->visible()) {
+        if (tecla == Qt::Key_Escape || tecla == Qt::Key_Question)
+            m_mapaTeclas->cerrar();
+        return true;
+    }
     // A track dialog is modal: the film hears nothing while it is open.
     if (selectorAbierto()) {
         if (tecla == Qt::Key_Escape) {
@@ -871,6 +932,8 @@ bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
         m_visibilidad->prolongar();
         return true;
     }
+    if (m_foco->manejarTecla(tecla))
+        return true;
     const auto volumen = [this] { m_indicacion->mostrarVolumen(m_volumen); };
     switch (tecla) {
     case Qt::Key_Space: {
@@ -899,17 +962,48 @@ bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
         establecerVolumen(m_volumen - 5);
         responderTecla(volumen);
         return true;
+    case Qt::Key_V:
+        // Answered on screen once the engine has done it.
+        alternarSubtitulos();
+        return true;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BracketRight:
+    case Qt::Key_G:
+    case Qt::Key_H:
+        // Speed ([ slower, ] faster) and subtitle delay (G earlier, H later,
+        // by 100 ms, with Shift by 1 s) are listed in the key map; they act
+        // once the engine offers them. Until then they only bring the
+        // controls back, like any other key.
+        Q_UNUSED(modificadores);
+        break;
     default:
         break;
     }
     // Every other key brings the controls back.
     m_visibilidad->mostrar();
     switch (tecla) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // With the next episode announced, Enter starts it (Escape cancels it).
+        if (m_siguiente->visible())
+            m_siguiente->verAhora();
+        return true;
+    case Qt::Key_A:
+        mostrarSelectorAudio();
+        return true;
+    case Qt::Key_S:
+        mostrarSelectorSubtitulos();
+        return true;
+    case Qt::Key_Question:
+        m_mapaTeclas->mostrar();
+        return true;
     case Qt::Key_F:
         alternarPantallaCompleta();
         return true;
     case Qt::Key_Escape:
-        if (m_pantallaCompleta) {
+        if (m_siguiente->visible()) {
+            m_siguiente->cancelar();
+        } else if (m_pantallaCompleta) {
             m_pantallaCompleta = false;
             establecerPantallaCompleta(false);
             Q_EMIT cambiado();
@@ -920,6 +1014,38 @@ bool ReproductorProScreenState::manejarTeclaReproductor(int tecla)
     default:
         return false;
     }
+}
+
+void ReproductorProScreenState::prepararFoco()
+{
+    using C = FocoControles::Control;
+    connect(m_foco, &FocoControles::usado, m_visibilidad, &VisibilidadControles::mostrar);
+    // What a click on each control does; a bar has nothing to press, so
+    // Enter and Space play or pause there, as on the picture.
+    const std::pair<C, std::function<void()>> acciones[] = {
+        {C::Volver, [this] { cerrarReproductor(); }},
+        {C::Audio, [this] { mostrarSelectorAudio(); }},
+        {C::Subtitulos, [this] { mostrarSelectorSubtitulos(); }},
+        {C::Silencio, [this] { alternarSilencio(); }},
+        {C::Volumen, [this] { alternarReproduccion(); }},
+        {C::PantallaCompleta, [this] { alternarPantallaCompleta(); }},
+        {C::MapaTeclas, [this] { m_mapaTeclas->mostrar(); }},
+        {C::Retroceder, [this] { retroceder10(); }},
+        {C::ReproducirPausar, [this] { alternarReproduccion(); }},
+        {C::Avanzar, [this] { avanzar10(); }},
+        {C::VerAhora, [this] { m_siguiente->verAhora(); }},
+        {C::Cancelar, [this] { m_siguiente->cancelar(); }},
+        {C::Busqueda, [this] { alternarReproduccion(); }},
+    };
+    for (const auto &[control, accion] : acciones)
+        m_foco->setAccion(control, accion);
+    m_foco->setAjuste(C::Busqueda, Qt::Horizontal, [this](int paso) { paso > 0 ? avanzar10() : retroceder10(); });
+    m_foco->setAjuste(C::Volumen, Qt::Vertical, [this](int paso) { establecerVolumen(m_volumen + 5 * paso); });
+}
+
+void ReproductorProScreenState::actualizarRetencionDialogo()
+{
+    m_visibilidad->retener(VisibilidadControles::Dialogo, selectorAbierto() || m_mapaTeclas->visible());
 }
 
 void ReproductorProScreenState::responderTecla(const std::function<void()> &mostrarIndicacion)
@@ -1082,13 +1208,30 @@ void ReproductorProScreenState::mostrarSelectorAudio()
     if (!m_engine || m_engine->audioTracks().isEmpty())
         return;
     m_pistasSelector = m_engine->audioTracks();
+    // The track playing is marked; when the engine does not say which one
+    // it is, the first of the language remembered for the title.
+    qsizetype marcada = -1;
+    for (qsizetype i = 0; i < m_pistasSelector.size() && marcada < 0; ++i) {
+        if (m_pistasSelector.at(i).selected)
+            marcada = i;
+    }
     const std::optional<QString> guardado = PreferenciasReproduccionPerfilService::audioPara(m_contenidoId);
+    for (qsizetype i = 0; i < m_pistasSelector.size() && marcada < 0 && guardado && !guardado->isEmpty(); ++i) {
+        if (normalizarCodigoIdioma(m_pistasSelector.at(i).language) == *guardado)
+            marcada = i;
+    }
+    QStringList etiquetas, titulos;
+    for (const MediaTrack &pista : std::as_const(m_pistasSelector)) {
+        etiquetas << QStringLiteral("Audio: ") + nombreIdioma(pista.language);
+        titulos << pista.title;
+    }
+    const QStringList detalles = detallesDistintivos(etiquetas, titulos);
     m_selectorAudio.clear();
-    for (const MediaTrack &pista : m_pistasSelector) {
-        const bool marcado = guardado && !guardado->isEmpty() && normalizarCodigoIdioma(pista.language) == *guardado;
+    for (qsizetype i = 0; i < etiquetas.size(); ++i) {
         m_selectorAudio.append(QVariantMap{
-            {QStringLiteral("etiqueta"), QStringLiteral("Audio: ") + nombreIdioma(pista.language)},
-            {QStringLiteral("marcado"), marcado},
+            {QStringLiteral("etiqueta"), etiquetas.at(i)},
+            {QStringLiteral("detalle"), detalles.at(i)},
+            {QStringLiteral("marcado"), i == marcada},
         });
     }
     Q_EMIT selectoresCambiados();
@@ -1198,7 +1341,7 @@ QCoro::Task<> ReproductorProScreenState::restaurarSubtituloPreferido()
         auto apagar = m_engine->disableSubtitles();
         co_await std::move(apagar);
         if (self)
-            m_subtituloElegido.reset();
+            setSubtituloElegido(std::nullopt);
         co_return;
     }
     for (const SubtituloExterno &pista : m_subtitulosExternos) {
@@ -1207,9 +1350,48 @@ QCoro::Task<> ReproductorProScreenState::restaurarSubtituloPreferido()
         auto cargar = m_engine->addSubtitle(pista.url, pista.titulo, pista.idioma);
         const MediaResult r = co_await std::move(cargar);
         if (self && r.ok)
-            m_subtituloElegido = pista;
+            setSubtituloElegido(pista);
         co_return;
     }
+}
+
+void ReproductorProScreenState::setSubtituloElegido(std::optional<SubtituloExterno> pista)
+{
+    if (pista)
+        m_ultimoSubtitulo = pista;
+    if (m_subtituloElegido == pista)
+        return;
+    m_subtituloElegido = std::move(pista);
+    Q_EMIT cambiado();
+}
+
+void ReproductorProScreenState::alternarSubtitulos() { lanzar(alternarSubtitulosTarea(!subtitulosActivos())); }
+
+QCoro::Task<> ReproductorProScreenState::alternarSubtitulosTarea(bool mostrar)
+{
+    QPointer<ReproductorProScreenState> self(this);
+    std::optional<SubtituloExterno> pista;
+    if (mostrar) {
+        auto carga = cargarSubtitulosOpenSubtitles();
+        co_await std::move(carga);
+        if (!self || m_subtitulosExternos.isEmpty())
+            co_return;
+        const std::optional<QString> guardado = PreferenciasReproduccionPerfilService::subtituloPara(m_contenidoId);
+        for (const SubtituloExterno &s : std::as_const(m_subtitulosExternos)) {
+            if (m_ultimoSubtitulo && s.url == m_ultimoSubtitulo->url) {
+                pista = s;
+                break;
+            }
+            if (!pista && guardado && normalizarCodigoIdioma(s.idioma) == *guardado)
+                pista = s;
+        }
+        if (!pista)
+            pista = m_subtitulosExternos.constFirst();
+    }
+    auto elegir = seleccionarSubtitulo(pista);
+    co_await std::move(elegir);
+    if (self && subtitulosActivos() == mostrar)
+        responderTecla([this, mostrar] { m_indicacion->mostrarSubtitulos(mostrar); });
 }
 
 QCoro::Task<> ReproductorProScreenState::reaplicarSubtitulo(SubtituloExterno pista)
@@ -1232,13 +1414,22 @@ QCoro::Task<> ReproductorProScreenState::abrirSelectorSubtitulos()
     co_await std::move(carga);
     if (!self || m_subtitulosExternos.isEmpty())
         co_return;
+    // The subtitle shown is marked, or the off entry while none is.
     m_opcionesSubtitulos = {std::nullopt};
-    m_selectorSubtitulos = {QVariantMap{{QStringLiteral("etiqueta"), QStringLiteral("Desactivar subtítulos")},
-                                        {QStringLiteral("marcado"), false}}};
-    for (const SubtituloExterno &pista : m_subtitulosExternos) {
+    QStringList etiquetas{QStringLiteral("Desactivar subtítulos")};
+    for (const SubtituloExterno &pista : std::as_const(m_subtitulosExternos)) {
         m_opcionesSubtitulos.append(pista);
-        m_selectorSubtitulos.append(QVariantMap{{QStringLiteral("etiqueta"), nombreIdioma(pista.idioma)},
-                                                {QStringLiteral("marcado"), false}});
+        etiquetas << nombreIdioma(pista.idioma);
+    }
+    const QStringList detalles = detallesDistintivos(etiquetas);
+    m_selectorSubtitulos.clear();
+    for (qsizetype i = 0; i < etiquetas.size(); ++i) {
+        const std::optional<SubtituloExterno> &opcion = m_opcionesSubtitulos.at(i);
+        const bool marcado = opcion ? m_subtituloElegido && m_subtituloElegido->url == opcion->url
+                                    : !m_subtituloElegido.has_value();
+        m_selectorSubtitulos.append(QVariantMap{{QStringLiteral("etiqueta"), etiquetas.at(i)},
+                                                {QStringLiteral("detalle"), detalles.at(i)},
+                                                {QStringLiteral("marcado"), marcado}});
     }
     Q_EMIT selectoresCambiados();
 }
@@ -1268,7 +1459,7 @@ QCoro::Task<> ReproductorProScreenState::seleccionarSubtitulo(std::optional<Subt
     }
     if (!self || !r.ok)
         co_return;
-    m_subtituloElegido = pista;
+    setSubtituloElegido(pista);
     const QString valor = pista ? normalizarCodigoIdioma(pista->idioma) : QStringLiteral("none");
     auto guardar = PreferenciasReproduccionPerfilService::guardarSubtitulo(m_contenidoId, valor);
     co_await std::move(guardar);

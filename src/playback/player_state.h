@@ -9,8 +9,9 @@
 // What the screen shows around the film has classes of its own, owned and
 // fed by this state: the failure card (FalloReproduccion), the spinner of a
 // stream waiting for data (IndicadorCarga), when the controls and the
-// pointer hide (VisibilidadControles) and the answer to a key meanwhile
-// (IndicacionPantalla).
+// pointer hide (VisibilidadControles), the answer to a key meanwhile
+// (IndicacionPantalla), the control the keyboard is on (FocoControles), the
+// key map (MapaTeclas) and the next-episode card (SiguienteEpisodio).
 //
 // Everything runs on the interface thread. Every open raises the generation
 // counter; an asynchronous step that finds another generation after a wait
@@ -41,6 +42,9 @@ class VisibilidadControles;
 class IndicacionPantalla;
 class FalloReproduccion;
 class IndicadorCarga;
+class FocoControles;
+class MapaTeclas;
+class SiguienteEpisodio;
 
 // An external subtitle offered in the selector.
 struct SubtituloExterno {
@@ -67,6 +71,10 @@ class ReproductorProScreenState : public QObject
     Q_PROPERTY(QString tipo READ tipo WRITE setTipo NOTIFY parametrosCambiados)
     Q_PROPERTY(int temporada READ temporadaQml WRITE setTemporadaQml NOTIFY parametrosCambiados)
     Q_PROPERTY(int episodio READ episodioQml WRITE setEpisodioQml NOTIFY parametrosCambiados)
+    // The episode after this one, for the next-episode card: {temporada,
+    // episodio, nombre, imagen}, empty when there is none. The series page
+    // may hand it over once the player is open.
+    Q_PROPERTY(QVariantMap siguienteEpisodio READ siguienteEpisodio WRITE setSiguienteEpisodio NOTIFY parametrosCambiados)
     // The window whose full-screen state the player toggles.
     Q_PROPERTY(QWindow *ventana READ ventana WRITE setVentana NOTIFY ventanaChanged)
 
@@ -82,7 +90,9 @@ class ReproductorProScreenState : public QObject
     Q_PROPERTY(QString indicadorAjuste READ indicadorAjuste NOTIFY cambiado)
     Q_PROPERTY(bool ajustandoBrillo READ ajustandoBrillo NOTIFY cambiado)
     Q_PROPERTY(bool pantallaCompleta READ pantallaCompleta NOTIFY cambiado)
-    // Open selector: rows {etiqueta, marcado}; empty when closed.
+    // Open selector: rows {etiqueta, detalle, marcado}; empty when closed.
+    // marcado is the track playing; detalle tells apart rows whose etiqueta
+    // reads the same (shown as it is, after the translated etiqueta).
     Q_PROPERTY(QVariantList selectorAudio READ selectorAudio NOTIFY selectoresCambiados)
     Q_PROPERTY(QVariantList selectorSubtitulos READ selectorSubtitulos NOTIFY selectoresCambiados)
     // When the controls and the pointer hide; the answer in the middle of
@@ -92,6 +102,12 @@ class ReproductorProScreenState : public QObject
     Q_PROPERTY(vexto::IndicacionPantalla *indicacion READ indicacion CONSTANT)
     Q_PROPERTY(vexto::FalloReproduccion *fallo READ fallo CONSTANT)
     Q_PROPERTY(vexto::IndicadorCarga *carga READ carga CONSTANT)
+    // Where the keyboard is; the key map; the next-episode card.
+    Q_PROPERTY(vexto::FocoControles *foco READ foco CONSTANT)
+    Q_PROPERTY(vexto::MapaTeclas *mapaTeclas READ mapaTeclas CONSTANT)
+    Q_PROPERTY(vexto::SiguienteEpisodio *siguiente READ siguiente CONSTANT)
+    // An external subtitle is shown.
+    Q_PROPERTY(bool subtitulosActivos READ subtitulosActivos NOTIFY cambiado)
 
 public:
     static constexpr qint64 kPresupuestoBusquedaMs = 14000;
@@ -138,9 +154,14 @@ public:
     Q_INVOKABLE void alternarSilencio();
     Q_INVOKABLE void alternarPantallaCompleta();
 
-    // Keyboard: true when the key was handled. While a track dialog is open
-    // every key is taken and none reaches the film; Escape closes the dialog.
-    Q_INVOKABLE bool manejarTeclaReproductor(int tecla);
+    // Keyboard: true when the key was handled. While a track dialog or the
+    // key map is open every key is taken and none reaches the film; Escape
+    // closes it. With the keyboard on a control (Tab), Enter and Space
+    // press it and the arrows move between the controls (Left and Right move
+    // the seek bar, Up and Down the volume bar); Escape hands the keys back to
+    // the picture, where Space plays or pauses and the arrows seek and set
+    // the volume.
+    Q_INVOKABLE bool manejarTeclaReproductor(int tecla, int modificadores = 0);
 
     // Pinch on the picture.
     Q_INVOKABLE void iniciarZoomVideo();
@@ -158,6 +179,10 @@ public:
     Q_INVOKABLE void elegirAudio(int indice);
     Q_INVOKABLE void mostrarSelectorSubtitulos();
     Q_INVOKABLE void elegirSubtitulo(int indice);
+    // V: subtitles off, or back on (the one shown last on this screen, else
+    // the remembered language's, else the first offered); remembered for
+    // the title like a choice in the dialog.
+    Q_INVOKABLE void alternarSubtitulos();
 
     // Seek-bar labels.
     Q_INVOKABLE static QString formatearTiempo(double ms);
@@ -201,10 +226,16 @@ public:
     QVariantList selectorAudio() const { return m_selectorAudio; }
     QVariantList selectorSubtitulos() const { return m_selectorSubtitulos; }
     bool selectorAbierto() const { return !m_selectorAudio.isEmpty() || !m_selectorSubtitulos.isEmpty(); }
+    bool subtitulosActivos() const { return m_subtituloElegido.has_value(); }
     VisibilidadControles *visibilidadControles() const { return m_visibilidad; }
     IndicacionPantalla *indicacion() const { return m_indicacion; }
     FalloReproduccion *fallo() const { return m_fallo; }
     IndicadorCarga *carga() const { return m_carga; }
+    FocoControles *foco() const { return m_foco; }
+    MapaTeclas *mapaTeclas() const { return m_mapaTeclas; }
+    SiguienteEpisodio *siguiente() const { return m_siguiente; }
+    QVariantMap siguienteEpisodio() const;
+    void setSiguienteEpisodio(const QVariantMap &datos);
 
     QString titulo() const { return m_titulo; }
     QString imagen() const { return m_imagen; }
@@ -265,6 +296,9 @@ private:
     // A key that acted on the film: its answer in the middle while the
     // controls are hidden.
     void responderTecla(const std::function<void()> &mostrarIndicacion);
+    // What the keys do on each control.
+    void prepararFoco();
+    void actualizarRetencionDialogo();
     QCoro::Task<> vigilarReanudacionEnSegundoPlano(quint64 g, qint64 reanudar);
     QCoro::Task<> configurarZoomDelMotor();
     QCoro::Task<> inicializarVolumenSistema();
@@ -283,6 +317,8 @@ private:
     QCoro::Task<> seleccionarAudio(MediaTrack pista);
     QCoro::Task<> seleccionarSubtitulo(std::optional<SubtituloExterno> pista);
     QCoro::Task<> reaplicarSubtitulo(SubtituloExterno pista);
+    QCoro::Task<> alternarSubtitulosTarea(bool mostrar);
+    void setSubtituloElegido(std::optional<SubtituloExterno> pista);
 
     void alPosicion(qint64 ms);
     void alCompletar();
@@ -313,6 +349,9 @@ private:
     IndicacionPantalla *m_indicacion;
     FalloReproduccion *m_fallo;
     IndicadorCarga *m_carga;
+    FocoControles *m_foco;
+    MapaTeclas *m_mapaTeclas;
+    SiguienteEpisodio *m_siguiente;
     bool m_controlesVisiblesAnunciados = true;
     bool m_reproduciendo = true;
     bool m_saliendo = false;
@@ -349,6 +388,7 @@ private:
     SharedTask<bool> m_cargaSubtitulos;
     bool m_subtitulosCargados = false;
     std::optional<SubtituloExterno> m_subtituloElegido;
+    std::optional<SubtituloExterno> m_ultimoSubtitulo; // the last one shown, for V
     QList<MediaTrack> m_pistasSelector;
     QList<std::optional<SubtituloExterno>> m_opcionesSubtitulos;
     QVariantList m_selectorAudio;

@@ -246,6 +246,34 @@ QCoro::Task<QString> verificarIdiomaSubtitulo(QString declaredCode, QString url,
     co_return declaredCode;
 }
 
+QStringList detallesDistintivos(const QStringList &etiquetas, const QStringList &descripciones)
+{
+    QStringList detalles;
+    for (qsizetype i = 0; i < etiquetas.size(); ++i) {
+        const QString &etiqueta = etiquetas.at(i);
+        const QString propia = descripciones.value(i).trimmed();
+        int iguales = 0;
+        int lugar = 0;
+        bool propiaRepetida = false;
+        for (qsizetype j = 0; j < etiquetas.size(); ++j) {
+            if (etiquetas.at(j) != etiqueta)
+                continue;
+            ++iguales;
+            if (j <= i)
+                ++lugar;
+            if (j != i && descripciones.value(j).trimmed().compare(propia, Qt::CaseInsensitive) == 0)
+                propiaRepetida = true;
+        }
+        if (iguales < 2)
+            detalles.append(QString());
+        else if (!propia.isEmpty() && !propiaRepetida && propia.compare(etiqueta, Qt::CaseInsensitive) != 0)
+            detalles.append(propia);
+        else
+            detalles.append(QString::number(lugar));
+    }
+    return detalles;
+}
+
 QList<SubtituloOfrecido> subtitulosDeRespuesta(const QByteArray &cuerpo)
 {
     QList<SubtituloOfrecido> ofrecidos;

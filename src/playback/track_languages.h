@@ -24,6 +24,14 @@ bool codigoDeclaradoEspanol(const QString &code);
 // "Desconocido" for a null or blank code.
 QString nombreIdioma(const QString &code);
 
+// What tells apart the rows of a track dialog that would read the same
+// ("English", "English"): for each label, "" when no other row has it;
+// otherwise the row's own description (an audio track's title) when it is
+// not blank, differs from the label and no other row of that label has it;
+// else the row's place among the rows of that label, "1", "2", ...
+// descripciones may be shorter than etiquetas (missing ones are blank).
+QStringList detallesDistintivos(const QStringList &etiquetas, const QStringList &descripciones = {});
+
 // Total case-insensitive occurrences of the words in text between two word
 // boundaries (\b), word characters being the ASCII letters, digits and
 // underscore only: "señor" in "el señor." counts, "señores" does not.

@@ -43,6 +43,7 @@ enum class Shape {
     PrefixTr,    // L + " " + translation of X
     AudioLabel,  // table's "Audio" + ": " + translation of X
     EpisodeLabel, // "Series • T2 E5 — Name" with the language's letter for the season
+    EpisodeNumber, // "T2 E5" alone, the same way
 };
 
 struct Rule
@@ -136,6 +137,7 @@ const std::vector<Rule> &rules()
         // A player title: the series, the episode label and maybe its name.
         r.push_back({whole(uR"((.+?) • T(\d+) E(\d+)((?: — .*)?))"), Shape::EpisodeLabel,
                      {u"S", u"T", u"S", u"S", u"S"}});
+        r.push_back({whole(uR"(T(\d+) E(\d+))"), Shape::EpisodeNumber, {u"S", u"T", u"S", u"S", u"S"}});
         // Compile (and JIT) now rather than on the first text that misses the table.
         for (const Rule &rule : r)
             rule.re.optimize();
@@ -185,6 +187,8 @@ QString applyRule(const Rule &rule, const QString &text, const QRegularExpressio
     }
     case Shape::EpisodeLabel:
         return x + QStringLiteral(" • ") + l + m.captured(2) + QStringLiteral(" E") + m.captured(3) + m.captured(4);
+    case Shape::EpisodeNumber:
+        return l + x + QStringLiteral(" E") + m.captured(2);
     }
     return text;
 }

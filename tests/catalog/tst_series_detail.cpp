@@ -48,6 +48,7 @@ struct Escenario
     Json temporadas = Json::array({temporada(1, 3), temporada(2, 5)});
     std::map<int, int> episodios{{1, 3}, {2, 5}, {3, 4}};  // season -> episodes
     std::map<int, int> retrasoMs;                           // season -> answer delay
+    std::map<std::pair<int, int>, std::string> emision;     // (season, episode) -> air_date
     Json imdb = "tt0000500";
     int statusDetalles = 200;
     bool sinStreams = false;
@@ -79,11 +80,14 @@ struct Escenario
             if (it == episodios.end())
                 return Respuesta{404, "{}", "application/json", 0};
             Json lista = Json::array();
-            for (int e = 1; e <= it->second; ++e)
+            for (int e = 1; e <= it->second; ++e) {
                 lista.push_back({{"episode_number", e},
                                  {"season_number", t},
                                  {"name", e == 5 ? "" : "Capítulo " + std::to_string(e)},
                                  {"still_path", e % 2 ? Json("/s.jpg") : Json()}});
+                if (auto fecha = emision.find({t, e}); fecha != emision.end())
+                    lista.back()["air_date"] = fecha->second;
+            }
             auto retraso = retrasoMs.find(t);
             return Respuesta{200, Json{{"episodes", lista}}.dump(), "application/json",
                              retraso == retrasoMs.end() ? 0 : retraso->second};
@@ -557,31 +561,41 @@ private Q_SLOTS:
         estado->reproductorCerrado(false);
     }
 
+    // When the player closes for the next episode: the next one of the
+    // season, after the last one the first of the next season, nothing after
+    // the last of the series. The page picks the episode playing, or the
+    // next one, in the season it belongs to.
     void nextEpisodeChain_data()
     {
+        QTest::addColumn<int>("temporadaJugada");
         QTest::addColumn<int>("numero");
         QTest::addColumn<bool>("siguiente");
         QTest::addColumn<bool>("preferencia");
+        QTest::addColumn<int>("temporadaEsperada");
         QTest::addColumn<int>("esperado");  // next episode played, -1: none
-        QTest::newRow("player asks, preference on") << 2 << true << true << 3;
-        QTest::newRow("last of the season") << 5 << true << true << -1;
-        QTest::newRow("player closed by the user") << 2 << false << true << -1;
-        QTest::newRow("preference off") << 2 << true << false << -1;
+        QTest::newRow("player asks, preference on") << 2 << 2 << true << true << 2 << 3;
+        QTest::newRow("last of the season: the next season's first") << 2 << 5 << true << true << 3 << 1;
+        QTest::newRow("last of the series") << 3 << 4 << true << true << 3 << -1;
+        QTest::newRow("player closed by the user") << 2 << 2 << false << true << 2 << -1;
+        QTest::newRow("preference off") << 2 << 2 << true << false << 2 << -1;
     }
 
     void nextEpisodeChain()
     {
+        QFETCH(int, temporadaJugada);
         QFETCH(int, numero);
         QFETCH(bool, siguiente);
         QFETCH(bool, preferencia);
+        QFETCH(int, temporadaEsperada);
         QFETCH(int, esperado);
         esperar(PreferenciasReproduccionPerfilService::cargar());
         esperar(PreferenciasReproduccionPerfilService::guardarAjustesGenerales(std::nullopt, preferencia));
         m_escenario->temporadas.push_back(temporada(3, 4));
-        auto estado = abrir(2);
+        auto estado = abrir(temporadaJugada);
         QSignalSpy reproductor(estado.get(), &DetalleSerieScreenState::abrirReproductor);
         jugar(*estado, numero, reproductor);
         QCOMPARE(reproductor.count(), 1);
+        QCOMPARE(estado->episodioSeleccionado(), std::optional<int>(numero));
 
         estado->reproductorCerrado(siguiente);
         QTRY_VERIFY(!estado->verificando());
@@ -592,12 +606,78 @@ private Q_SLOTS:
         if (esperado < 0) {
             QTest::qWait(30);
             QCOMPARE(reproductor.count(), 1);
-            QCOMPARE(estado->temporadaSeleccionada(), std::optional<int>(2));
+            QCOMPARE(estado->temporadaSeleccionada(), std::optional<int>(temporadaEsperada));
+            QCOMPARE(estado->episodioSeleccionado(), std::optional<int>(numero));
             return;
         }
         QTRY_COMPARE(reproductor.count(), 2);
         QCOMPARE(ultimo(reproductor).value(QStringLiteral("episodio")).toInt(), esperado);
-        QCOMPARE(ultimo(reproductor).value(QStringLiteral("temporada")).toInt(), 2);
+        QCOMPARE(ultimo(reproductor).value(QStringLiteral("temporada")).toInt(), temporadaEsperada);
+        QCOMPARE(estado->temporadaSeleccionada(), std::optional<int>(temporadaEsperada));
+        QCOMPARE(estado->episodioSeleccionado(), std::optional<int>(esperado));
+        estado->reproductorCerrado(false);
+    }
+
+    // What the player hears of the next episode for its card: with the
+    // parameters when it is in the season shown, once TMDB has listed the
+    // next season otherwise, never after the last of the series nor for an
+    // episode that has not aired yet.
+    void nextEpisodeForTheCard_data()
+    {
+        QTest::addColumn<int>("temporadaJugada");
+        QTest::addColumn<int>("numero");
+        QTest::addColumn<QString>("emision"); // "season:episode" given an air date,
+        QTest::addColumn<int>("dias");        // this many days from today
+        QTest::addColumn<QVariantMap>("enLosParametros");
+        QTest::addColumn<QVariantMap>("masTarde");
+        const auto datos = [](int t, int e, const char *nombre, bool still) {
+            return QVariantMap{{"temporada", t}, {"episodio", e}, {"nombre", QString::fromUtf8(nombre)},
+                               {"imagen", still ? QStringLiteral("/t/p/w500/s.jpg") : QString()}};
+        };
+        QTest::newRow("in the season") << 2 << 2 << "" << 0 << datos(2, 3, "Capítulo 3", true) << QVariantMap();
+        QTest::newRow("aired today") << 2 << 2 << "2:3" << 0 << datos(2, 3, "Capítulo 3", true) << QVariantMap();
+        QTest::newRow("nameless") << 2 << 4 << "" << 0 << datos(2, 5, "", true) << QVariantMap();
+        QTest::newRow("no still") << 2 << 3 << "" << 0 << datos(2, 4, "Capítulo 4", false) << QVariantMap();
+        QTest::newRow("the next season") << 2 << 5 << "" << 0 << QVariantMap() << datos(3, 1, "Capítulo 1", true);
+        QTest::newRow("the last of the series") << 3 << 4 << "" << 0 << QVariantMap() << QVariantMap();
+        QTest::newRow("not aired in the season") << 2 << 2 << "2:3" << 1 << QVariantMap() << QVariantMap();
+        QTest::newRow("next season not aired") << 2 << 5 << "3:1" << 1 << QVariantMap() << QVariantMap();
+    }
+
+    void nextEpisodeForTheCard()
+    {
+        QFETCH(int, temporadaJugada);
+        QFETCH(int, numero);
+        QFETCH(QString, emision);
+        QFETCH(int, dias);
+        QFETCH(QVariantMap, enLosParametros);
+        QFETCH(QVariantMap, masTarde);
+        m_escenario->temporadas.push_back(temporada(3, 4));
+        const QDate fecha = QDateTime::fromMSecsSinceEpoch(m_reloj->epochMs()).date().addDays(dias);
+        if (!emision.isEmpty())
+            m_escenario->emision[{emision.section(u':', 0, 0).toInt(), emision.section(u':', 1).toInt()}] =
+                fecha.toString(Qt::ISODate).toStdString();
+        auto estado = abrir(temporadaJugada);
+        QSignalSpy reproductor(estado.get(), &DetalleSerieScreenState::abrirReproductor);
+        QSignalSpy conocido(estado.get(), &DetalleSerieScreenState::siguienteEpisodioConocido);
+        jugar(*estado, numero, reproductor);
+        QCOMPARE(reproductor.count(), 1);
+        QVariantMap enviado = ultimo(reproductor).value(QStringLiteral("siguienteEpisodio")).toMap();
+        const auto sinServidor = [](QVariantMap m) {
+            // The still's address carries the double's host; its path is enough.
+            const QString imagen = m.value("imagen").toString();
+            if (!imagen.isEmpty())
+                m["imagen"] = QUrl(imagen).path();
+            return m;
+        };
+        QCOMPARE(sinServidor(enviado), enLosParametros);
+        QTest::qWait(50);
+        if (masTarde.isEmpty()) {
+            QCOMPARE(conocido.count(), 0);
+        } else {
+            QTRY_COMPARE(conocido.count(), 1);
+            QCOMPARE(sinServidor(conocido.first().first().toMap()), masTarde);
+        }
         estado->reproductorCerrado(false);
     }
 

@@ -3,11 +3,14 @@
 // keys while they are open, and their rows read in the interface language;
 // the controls hide while the film plays and come back with the pointer, the
 // keys answer in the middle meanwhile, and the seek bar tells the time under
-// the pointer.
+// the pointer; the focus ring follows the keyboard over the controls, the
+// key map keeps the keys while it shows, and the next-episode card.
 #include "../profiles/datos_locales.h"
 
 #include "clock.h"
+#include "controls_focus.h"
 #include "fake_media_engine.h"
+#include "key_map.h"
 #include "mpris.h"
 #include "loopback_server.h"
 #include "player_state.h"
@@ -407,6 +410,169 @@ private Q_SLOTS:
         QCOMPARE(estado()->volumen(), 0.0);
         pulsar(Qt::Key_Escape);
         QCOMPARE(cerrado.count(), 1);
+    }
+
+    // The ring is drawn on the control the keyboard is on, and only there:
+    // Tab lands on play/pause, the arrows move it, Enter presses what it is
+    // on; a dialog opened that way gives the keyboard back to the same
+    // control; the pointer takes the ring away and gives Space back to the
+    // picture.
+    void elAnilloSigueAlTeclado()
+    {
+        QVERIFY(mostrarPantalla());
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}, {2, {}, QStringLiteral("eng")}});
+        const auto anillo = [this](const char *control) {
+            QQuickItem *ring = buscar(buscar(m_pantalla, QString::fromLatin1(control)), QStringLiteral("anilloFoco"));
+            return ring && ring->isVisible();
+        };
+        const QStringList controles{"volver", "botonAudio", "botonSubtitulos", "botonSilencio", "deslizadorVolumen",
+                                    "botonPantallaCompleta", "botonMapaTeclas", "retroceder", "reproducirPausar",
+                                    "avanzar", "deslizadorBusqueda"};
+        const auto conAnillo = [&] {
+            QStringList r;
+            for (const QString &c : controles)
+                if (anillo(c.toLatin1().constData()))
+                    r << c;
+            return r;
+        };
+        QCOMPARE(conAnillo(), QStringList());
+        pulsar(Qt::Key_Tab);
+        QCOMPARE(conAnillo(), QStringList{"reproducirPausar"});
+        pulsar(Qt::Key_Up);
+        QCOMPARE(conAnillo(), QStringList{"botonAudio"});
+        pulsar(Qt::Key_Return);
+        QTRY_VERIFY(selector()->isVisible());
+        QTRY_VERIFY(lista()->hasActiveFocus());
+        pulsar(Qt::Key_Escape);
+        QTRY_VERIFY(!selector()->isVisible());
+        QTRY_VERIFY(m_pantalla->hasActiveFocus());
+        QCOMPARE(conAnillo(), QStringList{"botonAudio"});
+        pulsar(Qt::Key_Right);
+        pulsar(Qt::Key_Right);
+        pulsar(Qt::Key_Right);
+        QCOMPARE(conAnillo(), QStringList{"deslizadorVolumen"});
+        pulsar(Qt::Key_Down);
+        QCOMPARE(estado()->volumen(), 95.0);
+        pulsar(Qt::Key_Tab);
+        QCOMPARE(conAnillo(), QStringList{"botonPantallaCompleta"});
+
+        // The pointer: no ring, and Space is the picture's again.
+        QTest::mouseClick(m_vista.get(), Qt::LeftButton, {}, QPoint(200, 360));
+        QCOMPARE(conAnillo(), QStringList());
+        QTRY_VERIFY(!visible("controlesReproductor"));
+        motor()->clearCalls();
+        pulsar(Qt::Key_Space);
+        QCOMPARE(motor()->calls(), QStringList{QStringLiteral("pause")});
+        QVERIFY(!estado()->pantallaCompleta());
+    }
+
+    // "?" shows the key map, translated; while it shows it has the keyboard
+    // (nothing reaches the film, Escape does not close the player), and "?"
+    // or Escape closes it, giving the keys back to the film. Its button and
+    // a click outside work too.
+    void elMapaDeTeclasSeQuedaConElTeclado()
+    {
+        IdiomaVexto::establecer(QStringLiteral("de"));
+        QVERIFY(mostrarPantalla());
+        QSignalSpy cerrado(m_pantalla, SIGNAL(cerrado(bool)));
+        pulsar(Qt::Key_Question);
+        QTRY_VERIFY(visible("mapaTeclas"));
+        QQuickItem *mapa = buscar(m_pantalla, QStringLiteral("mapaTeclas"));
+        QTRY_VERIFY(mapa->hasActiveFocus());
+        QQuickItem *lista = buscar(mapa, QStringLiteral("listaMapaTeclas"));
+        QTRY_COMPARE(lista->property("count").toInt(), int(MapaTeclas::filas().size()));
+        QCOMPARE(texto("teclasMapa"), QStringLiteral("Leertaste"));
+        QCOMPARE(texto("accionMapa"), QStringLiteral("Abspielen oder pausieren"));
+
+        motor()->clearCalls();
+        for (Qt::Key tecla : {Qt::Key_Space, Qt::Key_M, Qt::Key_F, Qt::Key_Left, Qt::Key_Tab, Qt::Key_A, Qt::Key_Down,
+                              Qt::Key_Up, Qt::Key_Return})
+            pulsar(tecla);
+        QVERIFY(motor()->calls().isEmpty());
+        QCOMPARE(estado()->volumen(), 100.0);
+        QCOMPARE(estado()->foco()->nombreActual(), QString());
+        QVERIFY(visible("mapaTeclas"));
+
+        pulsar(Qt::Key_Question);
+        QTRY_VERIFY(!visible("mapaTeclas"));
+        QTRY_VERIFY(m_pantalla->hasActiveFocus());
+        pulsar(Qt::Key_M);
+        QCOMPARE(estado()->volumen(), 0.0);
+
+        pulsar(Qt::Key_Question);
+        QTRY_VERIFY(visible("mapaTeclas"));
+        pulsar(Qt::Key_Escape);
+        QTRY_VERIFY(!visible("mapaTeclas"));
+        QCOMPARE(cerrado.count(), 0);
+        QVERIFY(!estado()->saliendo());
+
+        // Its button in the top bar, and a click outside the panel.
+        QTest::mouseClick(m_vista.get(), Qt::LeftButton, {}, centro("botonMapaTeclas"));
+        QTRY_VERIFY(visible("mapaTeclas"));
+        QTest::mouseClick(m_vista.get(), Qt::LeftButton, {}, QPoint(20, 700));
+        QTRY_VERIFY(!visible("mapaTeclas"));
+        QCOMPARE(cerrado.count(), 0);
+        QTRY_VERIFY(m_pantalla->hasActiveFocus());
+        pulsar(Qt::Key_Escape);
+        QCOMPARE(cerrado.count(), 1);
+    }
+
+    // Rows that would read the same are told apart, and the track playing
+    // carries the mark.
+    void lasPistasIgualesSeDistinguenEnElDialogo()
+    {
+        IdiomaVexto::establecer(QStringLiteral("en"));
+        QVERIFY(mostrarPantalla());
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("eng")},
+                                  {2, QStringLiteral("Commentary"), QStringLiteral("eng"), true},
+                                  {3, {}, QStringLiteral("spa")}});
+        pulsar(Qt::Key_A);
+        QTRY_VERIFY(selector()->isVisible());
+        QTRY_COMPARE(filas(), (QStringList{"Audio: English · 1", "Audio: English · Commentary", "Audio: Spanish"}));
+        QCOMPARE(lista()->property("currentIndex").toInt(), 1); // the keyboard starts on the one playing
+    }
+
+    // The card of the next episode in the lower right corner, in the
+    // interface language, with the seconds left; VER AHORA closes the player
+    // for the series page to play it.
+    void laTarjetaDelSiguienteEpisodio()
+    {
+        VirtualClock reloj;
+        Clock::setInstance(&reloj);
+        const auto restaurar = qScopeGuard([] { Clock::setInstance(nullptr); });
+        IdiomaVexto::establecer(QStringLiteral("en"));
+        m_pantalla = nullptr;
+        QVERIFY(mostrarPantalla());
+        estado()->setTipo(QStringLiteral("series"));
+        estado()->setSiguienteEpisodio({{"temporada", 2}, {"episodio", 1}, {"nombre", "El regreso"}});
+        QSignalSpy cerrado(m_pantalla, SIGNAL(cerrado(bool)));
+        motor()->emitDuration(1'200'000);
+        motor()->emitPosition(1'000);
+        motor()->emitPosition(1'190'000);
+        QTRY_VERIFY(visible("tarjetaSiguiente"));
+        QQuickItem *tarjeta = buscar(m_pantalla, QStringLiteral("tarjetaSiguiente"));
+        const QPointF esquina = tarjeta->mapToScene(QPointF(tarjeta->width(), tarjeta->height()));
+        QVERIFY(esquina.x() > 1200 && esquina.y() > 560 && esquina.y() < 720 - 60); // above the seek bar
+        QCOMPARE(texto("episodioSiguiente"), QStringLiteral("S2 E1 — El regreso"));
+        QCOMPARE(texto("cuentaSiguiente"), QStringLiteral("10 s"));
+        QCOMPARE(buscar(m_pantalla, QStringLiteral("botonVerAhora"))->property("contentItem").value<QQuickItem *>()
+                     ->property("text").toString(),
+                 QStringLiteral("WATCH NOW"));
+        for (int i = 0; i < 30; ++i) {
+            reloj.advance(100);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(texto("cuentaSiguiente"), QStringLiteral("7 s"));
+        QTest::mouseClick(m_vista.get(), Qt::LeftButton, {}, centro("botonVerAhora"));
+        QCOMPARE(cerrado.count(), 1);
+        QCOMPARE(cerrado.first().first().toBool(), true);
+
+        m_vista.reset();
+        m_pantalla = nullptr;
+        for (int i = 0; i < 100 && reloj.pendingTimers() > 0; ++i) {
+            reloj.advance(10'000);
+            QCoreApplication::processEvents();
+        }
     }
 
     // Row texts are translated where they are shown: language names and

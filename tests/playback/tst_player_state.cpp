@@ -2,24 +2,34 @@
 // the two-stream search and its budget, start checks, stalls, resume, progress,
 // exits, the next-episode close, audio and subtitle choices, picture, volume
 // and keys; the failure card and its retry, the spinner of a stalled stream,
-// the controls that hide while playing and the answer to keys meanwhile.
+// the controls that hide while playing and the answer to keys meanwhile; the
+// keyboard on the controls, the key map, the track keys and the
+// next-episode card.
 #include "../profiles/datos_locales.h"
 
 #include "buffering_indicator.h"
 #include "clock.h"
+#include "controls_focus.h"
 #include "controls_visibility.h"
 #include "fake_media_engine.h"
 #include "history.h"
+#include "key_map.h"
 #include "loopback_server.h"
 #include "mpris.h"
+#include "navigation_keys.h"
+#include "next_episode_card.h"
 #include "on_screen_indication.h"
 #include "playback_failure.h"
 #include "player_state.h"
 #include "preferences.h"
 #include "settings.h"
 #include "time_format.h"
+#include "track_languages.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -405,7 +415,7 @@ private Q_SLOTS:
         QVERIFY(e->controlesVisibles());
         avanzar(1100);
         QVERIFY(!e->controlesVisibles());
-        QVERIFY(!e->manejarTeclaReproductor(Qt::Key_Tab));
+        QVERIFY(!e->manejarTeclaReproductor(Qt::Key_K)); // a key the player does not know
         QVERIFY(e->controlesVisibles());
         avanzar(3100);
         QVERIFY(!e->controlesVisibles());
@@ -947,7 +957,7 @@ private Q_SLOTS:
         QCOMPARE(e->volumen(), 100.0);
         QVERIFY(e->manejarTeclaReproductor(Qt::Key_Down));
         QCOMPARE(e->volumen(), 95.0);
-        QVERIFY(!e->manejarTeclaReproductor(Qt::Key_A));
+        QVERIFY(!e->manejarTeclaReproductor(Qt::Key_K));
         QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
         QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
         QCOMPARE(cerrar.count(), 1);
@@ -1195,6 +1205,552 @@ private Q_SLOTS:
         girar();
         QVERIFY(e->subtitulosExternos().isEmpty());
         QVERIFY(e->selectorSubtitulos().isEmpty());
+    }
+
+    // ---- the keyboard on the controls ------------------------------------------------
+
+    // Tab from the picture lands on play/pause and goes round in reading
+    // order; the arrows move along a row and between rows, landing where the
+    // keyboard was last in that row; Escape hands the keys back to the
+    // picture. The card's buttons count only while it shows.
+    void ordenDelFoco_data()
+    {
+        QTest::addColumn<QList<int>>("teclas");
+        QTest::addColumn<QString>("foco");
+        using L = QList<int>;
+        QTest::newRow("Tab entra por reproducir") << L{Qt::Key_Tab} << "reproducirPausar";
+        QTest::newRow("Tab sigue la lectura") << L{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab} << "busqueda";
+        QTest::newRow("Tab da la vuelta") << L{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab} << "volver";
+        QTest::newRow("Mayús+Tab desde la imagen") << L{Qt::Key_Backtab} << "busqueda";
+        QTest::newRow("Mayús+Tab vuelve") << L{Qt::Key_Tab, Qt::Key_Backtab} << "retroceder";
+        QTest::newRow("arriba: el audio, no volver") << L{Qt::Key_Tab, Qt::Key_Up} << "audio";
+        QTest::newRow("a lo largo de la fila") << L{Qt::Key_Tab, Qt::Key_Up, Qt::Key_Right, Qt::Key_Right}
+                                               << "silencio";
+        QTest::newRow("la fila se acaba") << L{Qt::Key_Tab, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << "avanzar";
+        QTest::newRow("abajo: la barra") << L{Qt::Key_Tab, Qt::Key_Down} << "busqueda";
+        QTest::newRow("debajo de la barra no hay nada") << L{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down} << "busqueda";
+        QTest::newRow("cada fila recuerda") << L{Qt::Key_Tab, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left,
+                                                Qt::Key_Up}
+                                            << "subtitulos";
+        QTest::newRow("Escape suelta") << L{Qt::Key_Tab, Qt::Key_Up, Qt::Key_Escape} << "";
+        QTest::newRow("con la tarjeta: debajo del centro") << L{-1, Qt::Key_Tab, Qt::Key_Down} << "verAhora";
+        QTest::newRow("con la tarjeta: por Tab") << L{-1, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}
+                                                 << "cancelar";
+        QTest::newRow("las flechas llegan al final de la fila")
+            << L{Qt::Key_Tab, Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                 Qt::Key_Right}
+            << "mapaTeclas";
+    }
+    void ordenDelFoco()
+    {
+        QFETCH(QList<int>, teclas);
+        QFETCH(QString, foco);
+        pruebas::esperar(PreferenciasReproduccionPerfilService::guardarAjustesGenerales(std::nullopt, true));
+        auto *e = crear(1, 0, QStringLiteral("series"));
+        motor()->emitDuration(1'200'000);
+        reproducir(0, 1000);
+        for (int tecla : teclas) {
+            if (tecla < 0) {
+                // -1: the next-episode card comes up.
+                e->setSiguienteEpisodio({{"temporada", 1}, {"episodio", 3}});
+                motor()->emitPosition(1'190'000);
+                QVERIFY(e->siguiente()->visible());
+                continue;
+            }
+            QVERIFY(e->manejarTeclaReproductor(tecla));
+        }
+        QCOMPARE(e->foco()->nombreActual(), foco);
+        QVERIFY(e->controlesVisibles());
+        QVERIFY(!e->saliendo());
+    }
+
+    // On a control, Enter and Space press it; on the volume and seek bars
+    // Left and Right move the bar and Space plays or pauses. The letters
+    // still act on the film. Escape first gives the keys back to the
+    // picture (where the arrows seek again), then closes.
+    void teclasSobreUnControl()
+    {
+        auto *e = crear(1);
+        motor()->emitDuration(90 * kMin);
+        reproducir(0, 1000);
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        const auto pulsar = [e](std::initializer_list<int> teclas) {
+            for (int t : teclas)
+                QVERIFY(e->manejarTeclaReproductor(t));
+        };
+
+        pulsar({Qt::Key_Tab, Qt::Key_Up, Qt::Key_Right, Qt::Key_Right}); // the mute button
+        QCOMPARE(e->foco()->nombreActual(), QStringLiteral("silencio"));
+        pulsar({Qt::Key_Return});
+        QCOMPARE(e->volumen(), 0.0);
+        pulsar({Qt::Key_Space});
+        QCOMPARE(e->volumen(), 100.0);
+
+        pulsar({Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}); // the volume bar: Up and Down set it
+        QCOMPARE(e->foco()->nombreActual(), QStringLiteral("volumen"));
+        QCOMPARE(e->volumen(), 95.0);
+        pulsar({Qt::Key_Left});
+        QCOMPARE(e->foco()->nombreActual(), QStringLiteral("silencio"));
+
+        motor()->clearCalls();
+        pulsar({Qt::Key_Down, Qt::Key_Left}); // the back button
+        QCOMPARE(e->foco()->nombreActual(), QStringLiteral("retroceder"));
+        QVERIFY(motor()->calls().isEmpty()); // moving the focus seeks nothing
+        motor()->emitPosition(60'000);
+        pulsar({Qt::Key_Enter});
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek 50000"));
+
+        pulsar({Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}); // the seek bar
+        QCOMPARE(e->foco()->nombreActual(), QStringLiteral("busqueda"));
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek 60000"));
+        pulsar({Qt::Key_Space});
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("pause"));
+        pulsar({Qt::Key_M}); // a letter acts as always, the focus stays
+        QCOMPARE(e->volumen(), 0.0);
+        QCOMPARE(e->foco()->nombreActual(), QStringLiteral("busqueda"));
+
+        pulsar({Qt::Key_Escape});
+        QCOMPARE(e->foco()->nombreActual(), QString());
+        QCOMPARE(cerrar.count(), 0);
+        motor()->emitPosition(60'000);
+        pulsar({Qt::Key_Right});
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("seek 70000"));
+        pulsar({Qt::Key_Escape});
+        QCOMPARE(cerrar.count(), 1);
+
+        // The back button closes the player too.
+        auto *otro = crear(1);
+        QSignalSpy cerrarOtro(otro, &ReproductorProScreenState::cerrar);
+        for (int t : {Qt::Key_Tab, Qt::Key_Up, Qt::Key_Left, Qt::Key_Space})
+            QVERIFY(otro->manejarTeclaReproductor(t));
+        QCOMPARE(cerrarOtro.count(), 1);
+    }
+
+    // The keys go back to the picture when nothing is left to be on: the
+    // controls hid, the pointer took over, or the failure card came up.
+    void elFocoVuelveALaImagen_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("los controles se ocultan") << "ocultos";
+        QTest::newRow("el puntero") << "puntero";
+        QTest::newRow("la tarjeta de fallo") << "fallo";
+    }
+    void elFocoVuelveALaImagen()
+    {
+        QFETCH(QString, caso);
+        auto *e = crear(1);
+        reproducir(0, 1000);
+        QObject objetivo;
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(&objetivo, &tecla); // the keyboard drives the interface
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Tab));
+        QCOMPARE(e->foco()->nombreActual(), QStringLiteral("reproducirPausar"));
+        if (caso == u"ocultos") {
+            reproducir(1250, 2500);
+            QCOMPARE(e->foco()->nombreActual(), QStringLiteral("reproducirPausar"));
+            reproducir(3750, 750);
+            QVERIFY(!e->controlesVisibles());
+        } else if (caso == u"puntero") {
+            QMouseEvent clic(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(&objetivo, &clic);
+        } else {
+            motor()->setOpenBehaviour(FakeMediaEngine::OpenBehaviour::Hold);
+            motor()->emitError(QStringLiteral("network error"));
+            avanzar(10'000);
+            QVERIFY(e->fallo()->visible());
+        }
+        QCOMPARE(e->foco()->nombreActual(), QString());
+        // Space is the picture's again: play or pause, not the button.
+        if (caso != u"fallo") {
+            motor()->clearCalls();
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_Space));
+            QCOMPARE(motor()->calls(), QStringList{QStringLiteral("pause")});
+        }
+    }
+
+    // "?" shows the key map; while it shows no key reaches the film and the
+    // controls stay up; "?" or Escape closes it (Escape does not close the
+    // player). The map lists every key the player answers.
+    void mapaDeTeclas()
+    {
+        auto *e = crear(1);
+        reproducir(0, 1000);
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Question));
+        QVERIFY(e->mapaTeclas()->visible());
+        motor()->clearCalls();
+        for (int t : {Qt::Key_Space, Qt::Key_M, Qt::Key_Right, Qt::Key_Up, Qt::Key_F, Qt::Key_Tab, Qt::Key_A,
+                      Qt::Key_Return})
+            QVERIFY(e->manejarTeclaReproductor(t));
+        QVERIFY(motor()->calls().isEmpty());
+        QCOMPARE(e->volumen(), 100.0);
+        QCOMPARE(e->foco()->nombreActual(), QString());
+        avanzar(5000);
+        QVERIFY(e->controlesVisibles());
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Question));
+        QVERIFY(!e->mapaTeclas()->visible());
+        avanzar(3100);
+        QVERIFY(!e->controlesVisibles());
+
+        // From its button too; Escape closes only the map.
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Tab));
+        for (int t : {Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                      Qt::Key_Right})
+            QVERIFY(e->manejarTeclaReproductor(t));
+        QCOMPARE(e->foco()->nombreActual(), QStringLiteral("mapaTeclas"));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Return));
+        QVERIFY(e->mapaTeclas()->visible());
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        QVERIFY(!e->mapaTeclas()->visible());
+        QCOMPARE(cerrar.count(), 0);
+        QVERIFY(!e->saliendo());
+
+        QStringList teclas;
+        for (const QVariant &fila : MapaTeclas::filas()) {
+            const QVariantMap m = fila.toMap();
+            QVERIFY(!m.value("accion").toString().isEmpty());
+            teclas += m.value("teclas").toString().split(QRegularExpression(QStringLiteral("[ ,+]+")));
+        }
+        for (const char *t : {"Espacio", "←", "→", "↑", "↓", "M", "F", "A", "S", "V", "G", "H", "[", "]", "Tab",
+                              "Mayús", "Enter", "?", "Esc"})
+            QVERIFY2(teclas.contains(QString::fromUtf8(t)), t);
+    }
+
+    // A opens the audio selector; with no audio track nothing opens and the
+    // key only brings the controls back.
+    void laTeclaAAbreElAudio()
+    {
+        auto *e = crear(1);
+        reproducir(0, 1000);
+        avanzar(3100);
+        QVERIFY(!e->controlesVisibles());
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_A));
+        QVERIFY(e->selectorAudio().isEmpty());
+        QVERIFY(e->controlesVisibles());
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")}, {2, {}, QStringLiteral("eng")}});
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_A));
+        QCOMPARE(e->selectorAudio().size(), 2);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        QVERIFY(e->selectorAudio().isEmpty());
+        QVERIFY(!e->saliendo());
+    }
+
+    // S opens the subtitle selector (loading the subtitles first); V turns
+    // them on (the remembered language's, else the first offered), off, and
+    // on again with the one shown before; each is remembered for the title.
+    void teclasSYV_data()
+    {
+        QTest::addColumn<QString>("recordado");
+        QTest::addColumn<QString>("primero"); // the file V shows first
+        QTest::newRow("sin preferencia: el primero") << "" << "en.srt";
+        QTest::newRow("el idioma recordado") << "es" << "es.srt";
+        QTest::newRow("recordado apagado: el primero") << "none" << "en.srt";
+    }
+    void teclasSYV()
+    {
+        QFETCH(QString, recordado);
+        QFETCH(QString, primero);
+        test::LoopbackServer servidor;
+        servidor.http().set_keep_alive_max_count(1); // no idle connection holds the stop
+        std::string base;
+        servidor.http().Get(R"(/subtitles/movie/(.+)\.json)", [&](const httplib::Request &, httplib::Response &res) {
+            const nlohmann::json lista = nlohmann::json::array(
+                {{{"url", base + "/en.srt"}, {"lang", "eng"}}, {{"url", base + "/es.srt"}, {"lang", "es"}}});
+            res.set_content(nlohmann::json{{"subtitles", lista}}.dump(), "application/json");
+        });
+        servidor.http().Get(R"(/(\w+)\.srt)", [](const httplib::Request &req, httplib::Response &res) {
+            std::string texto = "1\n00:00:01,000 --> 00:00:04,000\n";
+            for (int i = 0; i < 20; ++i)
+                texto += req.matches[1].str() == "es" ? "el señor y la casa, pero ahora no\n" : "the house and you\n";
+            res.set_content(texto + "\n", "application/x-subrip");
+        });
+        QVERIFY(servidor.start());
+        base = servidor.url().toString().toStdString();
+        if (!base.empty() && base.back() == '/')
+            base.pop_back();
+        Settings::current().openSubtitlesBase = QString::fromStdString(base);
+        if (!recordado.isEmpty())
+            pruebas::esperar(PreferenciasReproduccionPerfilService::guardarSubtitulo(550, recordado));
+        Clock::setInstance(nullptr); // real sockets: real time
+
+        auto *e = crear(1);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_S));
+        QTRY_COMPARE(e->selectorSubtitulos().size(), 3);
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        QVERIFY(e->selectorSubtitulos().isEmpty());
+        // The load applies a remembered language; start from off.
+        QTRY_COMPARE(e->subtitulosActivos(), recordado == u"es");
+        if (e->subtitulosActivos()) {
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_V));
+            QTRY_VERIFY(!e->subtitulosActivos());
+        }
+
+        motor()->clearCalls();
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_V));
+        QTRY_VERIFY(e->subtitulosActivos());
+        QVERIFY2(motor()->calls().constLast().endsWith(QStringLiteral("/") + primero + QStringLiteral(" ") +
+                                                       e->subtituloElegido()->titulo + QStringLiteral(" ") +
+                                                       e->subtituloElegido()->idioma),
+                 qPrintable(motor()->calls().join(u'|')));
+        const QString elegido = e->subtituloElegido()->url;
+        QTRY_COMPARE(PreferenciasReproduccionPerfilService::subtituloPara(550),
+                     std::optional<QString>(normalizarCodigoIdioma(e->subtituloElegido()->idioma)));
+
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_V));
+        QTRY_VERIFY(!e->subtitulosActivos());
+        QCOMPARE(motor()->calls().constLast(), QStringLiteral("set sid no"));
+        QTRY_COMPARE(PreferenciasReproduccionPerfilService::subtituloPara(550), std::optional<QString>(QStringLiteral("none")));
+
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_V));
+        QTRY_VERIFY(e->subtitulosActivos());
+        QCOMPARE(e->subtituloElegido()->url, elegido);
+    }
+
+    // ---- tracks dialogs ----------------------------------------------------------------
+
+    // The dialogs mark the track playing, and rows that would read the same
+    // carry what tells them apart: the track's own title, else a number.
+    void lasPistasIgualesSeDistinguen()
+    {
+        pruebas::esperar(PreferenciasReproduccionPerfilService::guardarAudio(550, QStringLiteral("es")));
+        auto *e = crear(1);
+        const auto filas = [](const QVariantList &lista, const char *campo) {
+            QStringList r;
+            for (const QVariant &v : lista)
+                r << v.toMap().value(QLatin1String(campo)).toString();
+            return r;
+        };
+        const auto marcadas = [](const QVariantList &lista) {
+            QList<int> r;
+            for (int i = 0; i < lista.size(); ++i)
+                if (lista.at(i).toMap().value("marcado").toBool())
+                    r << i;
+            return r;
+        };
+        // The engine does not say which one plays: the remembered language's first.
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")},
+                                  {2, QStringLiteral("Comentarios"), QStringLiteral("eng")},
+                                  {3, {}, QStringLiteral("eng")},
+                                  {4, {}, QStringLiteral("spa")},
+                                  {5, {}, QStringLiteral("fre")}});
+        e->mostrarSelectorAudio();
+        QCOMPARE(filas(e->selectorAudio(), "etiqueta"),
+                 (QStringList{"Audio: Español", "Audio: Inglés", "Audio: Inglés", "Audio: Español", "Audio: Francés"}));
+        QCOMPARE(filas(e->selectorAudio(), "detalle"), (QStringList{"1", "Comentarios", "2", "2", ""}));
+        QCOMPARE(marcadas(e->selectorAudio()), QList<int>{0});
+        e->elegirAudio(-1);
+        // It says: that one is marked, and only that one.
+        motor()->emitAudioTracks({{1, {}, QStringLiteral("spa")},
+                                  {2, QStringLiteral("Comentarios"), QStringLiteral("eng")},
+                                  {3, {}, QStringLiteral("eng"), true}});
+        e->mostrarSelectorAudio();
+        QCOMPARE(marcadas(e->selectorAudio()), QList<int>{2});
+        QCOMPARE(filas(e->selectorAudio(), "detalle"), (QStringList{"", "Comentarios", "2"}));
+        e->elegirAudio(-1);
+    }
+
+    // Subtitles from an addon that offers the same language twice: numbered;
+    // the one shown is marked, or the off entry while none is.
+    void losSubtitulosIgualesSeDistinguen()
+    {
+        test::LoopbackServer servidor;
+        servidor.http().set_keep_alive_max_count(1);
+        std::string base;
+        servidor.http().Get(R"(/subtitles/movie/(.+)\.json)", [&](const httplib::Request &, httplib::Response &res) {
+            const nlohmann::json lista = nlohmann::json::array({{{"url", base + "/a.srt"}, {"lang", "eng"}},
+                                                                {{"url", base + "/b.srt"}, {"lang", "fre"}},
+                                                                {{"url", base + "/c.srt"}, {"lang", "en"}}});
+            res.set_content(nlohmann::json{{"subtitles", lista}}.dump(), "application/json");
+        });
+        servidor.http().Get(R"(/(\w+)\.srt)", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("1\n00:00:01,000 --> 00:00:04,000\nthe house and you\n\n", "application/x-subrip");
+        });
+        QVERIFY(servidor.start());
+        base = servidor.url().toString().toStdString();
+        if (!base.empty() && base.back() == '/')
+            base.pop_back();
+        Settings::current().openSubtitlesBase = QString::fromStdString(base);
+        Clock::setInstance(nullptr);
+
+        auto *e = crear(1);
+        e->mostrarSelectorSubtitulos();
+        QTRY_COMPARE(e->selectorSubtitulos().size(), 4);
+        QStringList textos;
+        QList<int> marcadas;
+        for (int i = 0; i < 4; ++i) {
+            const QVariantMap m = e->selectorSubtitulos().at(i).toMap();
+            textos << m.value("etiqueta").toString() + u'|' + m.value("detalle").toString();
+            if (m.value("marcado").toBool())
+                marcadas << i;
+        }
+        QCOMPARE(textos, (QStringList{"Desactivar subtítulos|", "Inglés|1", "Francés|", "Inglés|2"}));
+        QCOMPARE(marcadas, QList<int>{0});
+        e->elegirSubtitulo(3);
+        QTRY_VERIFY(e->subtitulosActivos());
+        e->mostrarSelectorSubtitulos();
+        QTRY_COMPARE(e->selectorSubtitulos().size(), 4);
+        QVERIFY(e->selectorSubtitulos().at(3).toMap().value("marcado").toBool());
+        QVERIFY(!e->selectorSubtitulos().at(0).toMap().value("marcado").toBool());
+        QVERIFY(!e->selectorSubtitulos().at(1).toMap().value("marcado").toBool());
+    }
+
+    // ---- the next-episode card ---------------------------------------------------------
+
+    // An episode of 20 minutes, the profile wanting the next one: the card
+    // comes up 15 s before the end with a 10 s countdown, and what the viewer
+    // does with it decides what follows.
+    void tarjetaDelSiguienteEpisodio_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("cierra");    // the player makes way for the next episode
+        QTest::addColumn<qint64>("cuandoMs"); // after the card came up
+        QTest::newRow("la cuenta llega a cero") << "cuenta" << true << qint64(10'000);
+        QTest::newRow("VER AHORA") << "ver" << true << qint64(0);
+        QTest::newRow("Enter en la imagen") << "enter" << true << qint64(0);
+        QTest::newRow("VER AHORA con el teclado") << "foco" << true << qint64(0);
+        QTest::newRow("CANCELAR se queda") << "cancelar" << false << qint64(0);
+        QTest::newRow("Escape cancela") << "escape" << false << qint64(0);
+        QTest::newRow("la pausa detiene la cuenta") << "pausa" << true << qint64(10'000);
+        QTest::newRow("el final no la detiene") << "final" << true << qint64(10'000);
+        QTest::newRow("volver atrás la quita, y vuelve") << "atras" << true << qint64(12'000);
+    }
+    void tarjetaDelSiguienteEpisodio()
+    {
+        QFETCH(QString, caso);
+        QFETCH(bool, cierra);
+        QFETCH(qint64, cuandoMs);
+        pruebas::esperar(PreferenciasReproduccionPerfilService::guardarAjustesGenerales(std::nullopt, true));
+        auto *e = crear(1, 0, QStringLiteral("series"));
+        e->setSiguienteEpisodio({{"temporada", 2}, {"episodio", 1}, {"nombre", "El regreso"},
+                                 {"imagen", "http://127.0.0.1:9/t/p/w500/s.jpg"}});
+        SiguienteEpisodio *tarjeta = e->siguiente();
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        motor()->emitDuration(1'200'000);
+        reproducir(1'180'000, 4750);
+        QVERIFY(!tarjeta->visible());
+        motor()->emitPosition(1'185'000);
+        QVERIFY(tarjeta->visible());
+        QCOMPARE(tarjeta->segundos(), 10);
+        QCOMPARE(tarjeta->etiqueta(), QStringLiteral("T2 E1"));
+        QCOMPARE(tarjeta->nombre(), QStringLiteral("El regreso"));
+
+        qint64 transcurrido = 0;
+        const auto esperar = [&](qint64 ms) {
+            // The film plays on under the card.
+            for (qint64 t = 0; t < ms; t += 250) {
+                if (motor()->isPlaying())
+                    motor()->emitPosition(qMin<qint64>(1'200'000, 1'185'000 + transcurrido + t));
+                avanzar(250);
+            }
+            transcurrido += ms;
+        };
+        if (caso == u"ver") {
+            tarjeta->verAhora();
+        } else if (caso == u"enter") {
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_Return));
+        } else if (caso == u"foco") {
+            for (int t : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Space})
+                QVERIFY(e->manejarTeclaReproductor(t));
+        } else if (caso == u"cancelar") {
+            esperar(3000);
+            tarjeta->cancelar();
+        } else if (caso == u"escape") {
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_Escape));
+        } else if (caso == u"pausa") {
+            esperar(3000);
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_Space));
+            avanzar(5000);
+            QCOMPARE(tarjeta->segundos(), 7);
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_Space));
+            esperar(2000);
+            QCOMPARE(tarjeta->segundos(), 5);
+        } else if (caso == u"final") {
+            esperar(6000);
+            motor()->emitPosition(1'200'000);
+            motor()->pause(); // how the engine ends a file
+            motor()->emitCompleted();
+            QCOMPARE(tarjeta->segundos(), 4);
+            QCOMPARE(cerrar.count(), 0);
+        } else if (caso == u"atras") {
+            esperar(2000);
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_Left)); // back before the last seconds
+            QVERIFY(!tarjeta->visible());
+            motor()->emitPosition(1'187'000); // and on into them again: a new countdown
+            QVERIFY(tarjeta->visible());
+            QCOMPARE(tarjeta->segundos(), 10);
+        }
+
+        if (cierra) {
+            const qint64 resto = cuandoMs - transcurrido;
+            if (resto > 1000) {
+                esperar(resto - 1000);
+                QCOMPARE(cerrar.count(), 0);
+                QCOMPARE(tarjeta->segundos(), 1);
+                esperar(1000);
+            }
+            girar();
+            QCOMPARE(cerrar.count(), 1);
+            QCOMPARE(cerrar.first().first().toBool(), true);
+            QVERIFY(e->saliendo());
+            QVERIFY(!tarjeta->visible());
+            return;
+        }
+        // Kept on the episode to its end, and after it.
+        QVERIFY(!tarjeta->visible());
+        esperar(15'000);
+        motor()->emitPosition(1'200'000);
+        motor()->pause();
+        motor()->emitCompleted();
+        avanzar(20'000);
+        QCOMPARE(cerrar.count(), 0);
+        QVERIFY(!e->saliendo());
+        QVERIFY(!tarjeta->visible());
+    }
+
+    // No card without a next episode (the last of the series), for a movie,
+    // or when the profile does not want the next one; the end then does
+    // what it did: an episode with the preference closes for the page to
+    // look, anything else stays. A next episode known only once the end has
+    // come still brings the card.
+    void sinTarjetaDelSiguienteEpisodio_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("preferencia");
+        QTest::addColumn<bool>("siguiente");
+        QTest::addColumn<bool>("tarjeta");
+        QTest::addColumn<bool>("cierra");
+        QTest::newRow("el último de la serie") << "series" << true << false << false << true;
+        QTest::newRow("sin preferencia") << "series" << false << true << false << false;
+        QTest::newRow("película") << "movie" << true << true << false << false;
+        QTest::newRow("sabido ya en los últimos segundos") << "series" << true << true << true << false;
+    }
+    void sinTarjetaDelSiguienteEpisodio()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(bool, preferencia);
+        QFETCH(bool, siguiente);
+        QFETCH(bool, tarjeta);
+        QFETCH(bool, cierra);
+        pruebas::esperar(PreferenciasReproduccionPerfilService::guardarAjustesGenerales(std::nullopt, preferencia));
+        auto *e = crear(1, 0, tipo);
+        QSignalSpy cerrar(e, &ReproductorProScreenState::cerrar);
+        motor()->emitDuration(1'200'000);
+        reproducir(1'180'000, 1000);
+        motor()->emitPosition(1'195'000);
+        if (siguiente)
+            e->setSiguienteEpisodio({{"temporada", 1}, {"episodio", 3}});
+        QCOMPARE(e->siguiente()->visible(), tarjeta);
+        motor()->emitPosition(1'200'000);
+        motor()->pause();
+        motor()->emitCompleted();
+        girar();
+        QCOMPARE(e->siguiente()->visible(), tarjeta);
+        QCOMPARE(cerrar.count(), cierra ? 1 : 0);
+        if (tarjeta) {
+            avanzar(10'000);
+            QCOMPARE(cerrar.count(), 1);
+        }
     }
 };
 

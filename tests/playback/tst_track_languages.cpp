@@ -65,6 +65,8 @@ private Q_SLOTS:
     void contarMarcadores();
     void idiomaDeTexto_data();
     void idiomaDeTexto();
+    void detallesDistintivos_data();
+    void detallesDistintivos();
 
     void verificacionPideSoloElPrincipio();
     void verificacionSegunEstado_data();
@@ -393,6 +395,36 @@ void TstTrackLanguages::verificacionFallosDeRed()
         url = QStringLiteral("::not a url::");
     }
     QCOMPARE(pruebas::resultado(verificarIdiomaSubtitulo(QStringLiteral("spa"), url, limite)), QStringLiteral("spa"));
+}
+
+// Rows of a track dialog that would read the same get what tells them apart.
+void TstTrackLanguages::detallesDistintivos_data()
+{
+    QTest::addColumn<QStringList>("etiquetas");
+    QTest::addColumn<QStringList>("descripciones");
+    QTest::addColumn<QStringList>("detalles");
+    QTest::newRow("todas distintas") << QStringList{"Inglés", "Español"} << QStringList{"Main", ""}
+                                     << QStringList{"", ""};
+    QTest::newRow("iguales sin descripción: números") << QStringList{"Inglés", "Español", "Inglés", "Inglés"}
+                                                      << QStringList{} << QStringList{"1", "", "2", "3"};
+    QTest::newRow("la descripción propia")
+        << QStringList{"Audio: Inglés", "Audio: Inglés"} << QStringList{"Commentary", "Stereo"}
+        << QStringList{"Commentary", "Stereo"};
+    QTest::newRow("descripción repetida: números")
+        << QStringList{"Audio: Inglés", "Audio: Inglés"} << QStringList{"English", " english "}
+        << QStringList{"1", "2"};
+    QTest::newRow("una con descripción, otra sin ella")
+        << QStringList{"Inglés", "Inglés", "Inglés"} << QStringList{"", "SDH", ""} << QStringList{"1", "SDH", "3"};
+    QTest::newRow("la descripción que repite la etiqueta no sirve")
+        << QStringList{"Inglés", "Inglés"} << QStringList{"inglés", ""} << QStringList{"1", "2"};
+}
+
+void TstTrackLanguages::detallesDistintivos()
+{
+    QFETCH(QStringList, etiquetas);
+    QFETCH(QStringList, descripciones);
+    QFETCH(QStringList, detalles);
+    QCOMPARE(vexto::detallesDistintivos(etiquetas, descripciones), detalles);
 }
 
 QTEST_GUILESS_MAIN(TstTrackLanguages)

@@ -93,7 +93,7 @@ void TstTranslation::languageName()
 void TstTranslation::tableShape()
 {
     const auto rows = translationTable();
-    QCOMPARE(rows.size(), size_t(287));
+    QCOMPARE(rows.size(), size_t(311));
 
     QSet<QString> keys;
     for (const TranslationRow &row : rows) {
@@ -311,6 +311,11 @@ void TstTranslation::translate_data()
     row("episode label de, no name", "Dark • T1 E3", "de", "Dark • S1 E3");
     row("episode label es", "Serie X • T2 E10", "es", "Serie X • T2 E10");
     row("episode label, name with a bullet", "A • B • T3 E1 — C • T9 E9", "fr", "A • B • S3 E1 — C • T9 E9");
+    // The label alone, as the next-episode card shows it.
+    row("bare episode label en", "T3 E1", "en", "S3 E1");
+    row("bare episode label pt", "T3 E1", "pt", "T3 E1");
+    row("bare episode label de", "T12 E104", "de", "S12 E104");
+    row("bare episode label needs both numbers", "T3 E", "en", "T3 E");
 
     // Resume labels and questions, source and signal labels.
     row("continue at pt", "Continuar en T1:E3", "pt", "Continuar em T1:E3");

@@ -5,7 +5,8 @@ import Vexto.Catalog
 
 // A series' page whose details cannot be loaded (an id TMDB does not know,
 // or no TMDB at all): the spinner gives way to the error view, and its retry
-// goes back to the spinner.
+// goes back to the spinner. The next episode known late reaches the player
+// the page opened, while it is open.
 Item {
     id: top
     width: 1146
@@ -38,6 +39,19 @@ Item {
         when: windowShown
 
         function init() { Idioma.establecerCodigo("es") }
+
+        function test_elSiguienteEpisodioLlegaAlReproductorAbierto() {
+            const pagina = createTemporaryObject(paginaComp, top, { serie: { id: 987654321, name: "Desconocida" } })
+            const reproductor = createTemporaryQmlObject(
+                "import QtQuick; QtObject { property var siguienteEpisodio: ({}) }", top)
+            pagina.reproductorAbierto = reproductor
+            pagina.estado.siguienteEpisodioConocido({ temporada: 2, episodio: 1, nombre: "El regreso", imagen: "" })
+            compare(reproductor.siguienteEpisodio.temporada, 2)
+            compare(reproductor.siguienteEpisodio.nombre, "El regreso")
+            pagina.reproductorTerminado(false)
+            pagina.estado.siguienteEpisodioConocido({ temporada: 3, episodio: 1, nombre: "", imagen: "" })
+            compare(reproductor.siguienteEpisodio.temporada, 2)
+        }
 
         function test_errorYReintento() {
             const pagina = createTemporaryObject(paginaComp, top, {

@@ -11,6 +11,19 @@ Item {
     width: 1280
     height: 720
 
+    // The key map on its own, over an item that would hear any key it let through.
+    Component {
+        id: mapaComp
+        FocusScope {
+            id: fondo
+            required property MapaTeclas mapa
+            property int teclasPerdidas: 0
+            focus: true
+            Keys.onPressed: fondo.teclasPerdidas++
+            MapaTeclasReproductor { objectName: "mapaSolo"; anchors.fill: parent; mapa: fondo.mapa }
+        }
+    }
+
     Component {
         id: pantallaComp
         ReproductorProScreen { width: 1280; height: 720; titulo: "El Faro de Cristal"; contenidoId: 101 }
@@ -103,6 +116,57 @@ Item {
             cerrado.signalName = "cerrado"
             mouseClick(buscar(p, "botonVolverFallo"))
             compare(cerrado.count, 1)
+        }
+
+        // Shown, the map takes the keyboard and keeps every key; "?" and
+        // Escape close it; Down and Up scroll a list that does not fit.
+        function test_elMapaDeTeclasTieneElTeclado() {
+            const p = createTemporaryObject(pantallaComp, top)
+            tryVerify(() => buscar(p, "botonReintentar") && buscar(p, "botonReintentar").activeFocus)
+            const m = createTemporaryObject(mapaComp, top, { width: 640, height: 220, mapa: p.estado.mapaTeclas })
+            m.forceActiveFocus()
+            verify(!buscar(m, "mapaSolo").visible)
+            keyClick(Qt.Key_A)
+            compare(m.teclasPerdidas, 1)
+
+            p.estado.mapaTeclas.mostrar()
+            const vista = buscar(m, "mapaSolo")
+            tryVerify(() => vista.visible && vista.activeFocus)
+            const lista = buscar(m, "listaMapaTeclas")
+            tryVerify(() => lista.contentHeight > lista.height)
+            for (const tecla of [Qt.Key_Space, Qt.Key_M, Qt.Key_Left, Qt.Key_Tab, Qt.Key_Return, Qt.Key_F])
+                keyClick(tecla)
+            compare(m.teclasPerdidas, 1)
+            verify(p.estado.mapaTeclas.visible)
+            const arriba = lista.contentY
+            keyClick(Qt.Key_Down)
+            verify(lista.contentY > arriba)
+            keyClick(Qt.Key_Up)
+            compare(lista.contentY, arriba)
+            keyClick(Qt.Key_Up) // at the top already
+            compare(lista.contentY, arriba)
+
+            keyClick(Qt.Key_Question)
+            verify(!p.estado.mapaTeclas.visible)
+            verify(!vista.visible)
+            p.estado.mapaTeclas.mostrar()
+            tryVerify(() => vista.activeFocus)
+            keyClick(Qt.Key_Escape)
+            verify(!p.estado.mapaTeclas.visible)
+            compare(m.teclasPerdidas, 1)
+        }
+
+        // The rows read in the interface language.
+        function test_elMapaDeTeclasHablaElIdiomaDeLaInterfaz() {
+            Idioma.establecerCodigo("fr")
+            const p = createTemporaryObject(pantallaComp, top)
+            const m = createTemporaryObject(mapaComp, top, { width: 900, height: 700, mapa: p.estado.mapaTeclas })
+            p.estado.mapaTeclas.mostrar()
+            tryVerify(() => buscar(m, "mapaSolo").visible)
+            compare(buscar(m, "teclasMapa").text, "Espace")
+            compare(buscar(m, "accionMapa").text, "Lire ou mettre en pause")
+            Idioma.establecerCodigo("it")
+            compare(buscar(m, "accionMapa").text, "Riproduci o metti in pausa")
         }
 
         function test_escapeCierraSinResultado() {
