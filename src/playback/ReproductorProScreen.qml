@@ -196,6 +196,11 @@ FocusScope {
         anchors.fill: parent
         visible: estado.listo && estado.controlesVisibles && !estado.fallo.visible
 
+        // While the controls show, the subtitle line sits above the bottom bar.
+        readonly property real elevacionSubtitulos: visible && root.height > 0
+            ? Math.max(0, (root.height - filaInferior.y + 12) / root.height) : 0
+        onElevacionSubtitulosChanged: estado.setElevacionSubtitulos(elevacionSubtitulos)
+
         Binding {
             target: estado.visibilidadControles
             property: "punteroSobreControles"
@@ -272,6 +277,13 @@ FocusScope {
                 font.pixelSize: 14
             }
             BotonReproductor {
+                objectName: "botonVelocidad"
+                control: "velocidad"
+                etiqueta: estado.tiempo.textoVelocidad
+                ayuda: Idioma.traducir("Velocidad", Idioma.codigo)
+                onActivado: estado.tiempo.siguienteVelocidad()
+            }
+            BotonReproductor {
                 objectName: "botonPantallaCompleta"
                 control: "pantallaCompleta"
                 icono: estado.pantallaCompleta ? "fullscreen-exit" : "fullscreen"
@@ -336,6 +348,7 @@ FocusScope {
         }
 
         RowLayout {
+            id: filaInferior
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
@@ -503,8 +516,14 @@ FocusScope {
         anchors.fill: parent
         readonly property bool deAudio: estado.selectorAudio.length > 0
         readonly property var filas: deAudio ? estado.selectorAudio : estado.selectorSubtitulos
+        // The delay of what is heard or shown: the audio's always, the
+        // subtitles' once one is shown.
+        readonly property bool conRetraso: deAudio || estado.tiempo.conSubtitulo
+        // Where the keyboard is inside: the rows, the seconds field, the reset.
+        property string zona: "lista"
         visible: filas.length > 0
         onVisibleChanged: {
+            zona = "lista"
             if (visible) {
                 let marcada = 0
                 for (let i = 0; i < filas.length; ++i)
@@ -525,15 +544,52 @@ FocusScope {
                 estado.elegirSubtitulo(indice)
         }
 
+        function moverRetraso(sentido, largo) {
+            if (deAudio)
+                estado.tiempo.moverRetrasoAudio(sentido * 50)
+            else
+                estado.tiempo.moverRetrasoSubtitulos(sentido * (largo ? 1000 : 100))
+        }
+        function restablecerRetraso() {
+            if (deAudio)
+                estado.tiempo.restablecerRetrasoAudio()
+            else
+                estado.tiempo.restablecerRetrasoSubtitulos()
+        }
+        // Tab goes round the rows, the seconds field (subtitles) and the reset.
+        function siguienteZona(atras) {
+            const zonas = !conRetraso ? ["lista"] : (deAudio ? ["lista", "restablecer"]
+                                                             : ["lista", "segundos", "restablecer"])
+            const i = zonas.indexOf(zona)
+            zona = zonas[(i + (atras ? zonas.length - 1 : 1)) % zonas.length]
+            if (zona === "segundos")
+                campoSegundos.forceActiveFocus()
+            else
+                lista.forceActiveFocus()
+        }
+
         Keys.onPressed: (evento) => {
             switch (evento.key) {
             case Qt.Key_Escape:
                 selector.elegir(-1)
                 break
+            case Qt.Key_Tab:
+            case Qt.Key_Backtab:
+                selector.siguienteZona(evento.key === Qt.Key_Backtab)
+                break
+            case Qt.Key_Left:
+            case Qt.Key_Right:
+                if (selector.conRetraso)
+                    selector.moverRetraso(evento.key === Qt.Key_Right ? 1 : -1,
+                                          (evento.modifiers & Qt.ShiftModifier) !== 0)
+                break
             case Qt.Key_Return:
             case Qt.Key_Enter:
             case Qt.Key_Space:
-                selector.elegir(lista.currentIndex)
+                if (selector.zona === "restablecer")
+                    selector.restablecerRetraso()
+                else
+                    selector.elegir(lista.currentIndex)
                 break
             case Qt.Key_Up:
                 lista.decrementCurrentIndex()
@@ -552,7 +608,7 @@ FocusScope {
         Rectangle {
             anchors.centerIn: parent
             width: Math.min(420, parent.width - 48)
-            height: Math.min(cabecera.height + lista.contentHeight + 60, parent.height - 48)
+            height: Math.min(cabecera.height + ajusteRetraso.height + lista.contentHeight + 60, parent.height - 48)
             radius: Theme.radius
             color: Theme.dialog
             border.color: Theme.border
@@ -576,12 +632,85 @@ FocusScope {
                 BotonReproductor { objectName: "cerrarSelector"; icono: "close"; tamano: 36; onActivado: selector.elegir(-1) }
             }
 
+            // The delay: steps, the value, a field for seconds (subtitles)
+            // and a reset; Left and Right step it from the keyboard too.
+            ColumnLayout {
+                id: ajusteRetraso
+                objectName: "ajusteRetraso"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: cabecera.bottom
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                anchors.topMargin: visible ? 8 : 0
+                visible: selector.conRetraso
+                height: visible ? implicitHeight : 0
+                spacing: 8
+                RowLayout {
+                    spacing: 6
+                    Text {
+                        Layout.fillWidth: true
+                        texto: "Retraso"
+                        font.pixelSize: 14
+                        color: Theme.textDim
+                    }
+                    Repeater {
+                        model: selector.deAudio ? [-50, 50] : [-1000, -100, 100, 1000]
+                        delegate: BotonTextoDialogo {
+                            required property int modelData
+                            objectName: "pasoRetraso" + modelData
+                            etiqueta: (modelData > 0 ? "+" : "\u2212")
+                                      + (selector.deAudio ? Math.abs(modelData) + " ms" : Math.abs(modelData) / 1000 + " s")
+                            onActivado: selector.deAudio ? estado.tiempo.moverRetrasoAudio(modelData)
+                                                         : estado.tiempo.moverRetrasoSubtitulos(modelData)
+                        }
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Text {
+                        objectName: "valorRetraso"
+                        texto: selector.deAudio ? estado.tiempo.textoRetrasoAudio : estado.tiempo.textoRetrasoSubtitulos
+                        traducir: false
+                        font.pixelSize: 15
+                        font.bold: true
+                        Layout.preferredWidth: 96
+                    }
+                    TextField {
+                        id: campoSegundos
+                        objectName: "campoSegundos"
+                        visible: !selector.deAudio
+                        Layout.fillWidth: true
+                        placeholderText: Idioma.traducir("Segundos", Idioma.codigo)
+                        inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        onAccepted: {
+                            if (estado.tiempo.fijarRetrasoSubtitulosTexto(text))
+                                text = ""
+                        }
+                        onActiveFocusChanged: if (activeFocus) selector.zona = "segundos"
+                        Keys.onPressed: (evento) => {
+                            // Up and Down belong to the rows, Tab to the dialog.
+                            if (evento.key === Qt.Key_Tab || evento.key === Qt.Key_Backtab || evento.key === Qt.Key_Escape) {
+                                evento.accepted = false
+                            }
+                        }
+                    }
+                    Item { visible: selector.deAudio; Layout.fillWidth: true }
+                    BotonTextoDialogo {
+                        objectName: "restablecerRetraso"
+                        etiqueta: Idioma.traducir("Restablecer", Idioma.codigo)
+                        enfocado: selector.zona === "restablecer"
+                        onActivado: selector.restablecerRetraso()
+                    }
+                }
+            }
+
             ListView {
                 id: lista
                 objectName: "listaPistas"
                 anchors.left: parent.left
                 anchors.right: parent.right
-                anchors.top: cabecera.bottom
+                anchors.top: ajusteRetraso.bottom
                 anchors.bottom: parent.bottom
                 anchors.margins: 12
                 clip: true
@@ -642,10 +771,12 @@ FocusScope {
         // Its name for the keyboard (estado.foco.actual); "" for none.
         property string control
         property real tamano: 44
+        // A short text instead of the icon (the speed, "1.25×").
+        property string etiqueta
         signal activado()
-        implicitWidth: tamano
+        implicitWidth: etiqueta !== "" ? Math.max(tamano, textoEtiqueta.implicitWidth + 20) : tamano
         implicitHeight: tamano
-        width: tamano
+        width: implicitWidth
         height: tamano
 
         Rectangle {
@@ -655,9 +786,20 @@ FocusScope {
         }
         VextoIcon {
             anchors.centerIn: parent
+            visible: boton.etiqueta === ""
             name: boton.icono
             size: boton.tamano * 0.55
             color: "white"
+        }
+        Text {
+            id: textoEtiqueta
+            anchors.centerIn: parent
+            visible: boton.etiqueta !== ""
+            texto: boton.etiqueta
+            traducir: false
+            color: "white"
+            font.pixelSize: 15
+            font.bold: true
         }
         MouseArea {
             id: area
@@ -677,5 +819,33 @@ FocusScope {
         ToolTip.visible: ayuda !== "" && area.containsMouse
         ToolTip.text: ayuda
         ToolTip.delay: 500
+    }
+
+    // A small text button inside a dialog.
+    component BotonTextoDialogo: Rectangle {
+        id: botonTexto
+        property string etiqueta
+        property bool enfocado: false
+        signal activado()
+        implicitWidth: textoBoton.implicitWidth + 20
+        implicitHeight: 32
+        radius: Theme.radiusSmall
+        color: areaTexto.pressed ? Theme.cardRaised : (areaTexto.containsMouse ? Theme.cardRaised : "transparent")
+        border.color: enfocado ? Theme.accent : Theme.border
+        border.width: enfocado ? 2 : 1
+        Text {
+            id: textoBoton
+            anchors.centerIn: parent
+            texto: botonTexto.etiqueta
+            traducir: false
+            font.pixelSize: 14
+        }
+        MouseArea {
+            id: areaTexto
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: botonTexto.activado()
+        }
     }
 }

@@ -18,7 +18,7 @@ const QList<Fila> &filas()
 {
     static const QList<Fila> lista = {
         {{Control::Volver, Control::Audio, Control::Subtitulos, Control::Silencio, Control::Volumen,
-          Control::PantallaCompleta, Control::MapaTeclas},
+          Control::Velocidad, Control::PantallaCompleta, Control::MapaTeclas},
          Control::Audio}, // not Volver: a stray Up then Enter would close the film
         {{Control::Retroceder, Control::ReproducirPausar, Control::Avanzar}, Control::ReproducirPausar},
         {{Control::VerAhora, Control::Cancelar}, Control::VerAhora},
@@ -61,6 +61,7 @@ QString FocoControles::nombre(Control control)
     case Control::Subtitulos: return QStringLiteral("subtitulos");
     case Control::Silencio: return QStringLiteral("silencio");
     case Control::Volumen: return QStringLiteral("volumen");
+    case Control::Velocidad: return QStringLiteral("velocidad");
     case Control::PantallaCompleta: return QStringLiteral("pantallaCompleta");
     case Control::MapaTeclas: return QStringLiteral("mapaTeclas");
     case Control::Retroceder: return QStringLiteral("retroceder");

@@ -45,6 +45,7 @@ public:
         Subtitulos,
         Silencio,
         Volumen,
+        Velocidad,
         PantallaCompleta,
         MapaTeclas,
         // Middle.

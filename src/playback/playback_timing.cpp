@@ -128,6 +128,11 @@ void TiempoReproduccion::subirVelocidad() { fijarVelocidad(m_velocidad + MediaEn
 
 void TiempoReproduccion::bajarVelocidad() { fijarVelocidad(m_velocidad - MediaEngine::kSpeedStep); }
 
+void TiempoReproduccion::siguienteVelocidad()
+{
+    fijarVelocidad(m_velocidad >= MediaEngine::kMaxSpeed ? MediaEngine::kMinSpeed : m_velocidad + MediaEngine::kSpeedStep);
+}
+
 void TiempoReproduccion::fijarVelocidad(double factor)
 {
     const double nueva = MediaEngine::normalizedSpeed(factor);

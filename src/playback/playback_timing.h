@@ -80,6 +80,8 @@ public:
     Q_INVOKABLE void bajarVelocidad();
     Q_INVOKABLE void fijarVelocidad(double factor);
     Q_INVOKABLE void restablecerVelocidad() { fijarVelocidad(1.0); }
+    // The speed control: one step faster, from the fastest back to the slowest.
+    Q_INVOKABLE void siguienteVelocidad();
 
     // Writes a delay still waiting to settle (the player is closing).
     void guardarPendiente();

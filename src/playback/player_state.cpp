@@ -5,10 +5,12 @@
 #include "buffering_indicator.h"
 #include "controls_focus.h"
 #include "controls_visibility.h"
+#include "engine_profile_settings.h"
 #include "key_map.h"
 #include "next_episode_card.h"
 #include "on_screen_indication.h"
 #include "playback_failure.h"
+#include "playback_timing.h"
 
 #include "async.h"
 #include "clock.h"
@@ -68,6 +70,8 @@ ReproductorProScreenState::ReproductorProScreenState(QObject *parent)
     , m_foco(new FocoControles(this))
     , m_mapaTeclas(new MapaTeclas(this))
     , m_siguiente(new SiguienteEpisodio(this))
+    , m_tiempo(new TiempoReproduccion(this))
+    , m_ajustesMotor(new AjustesPerfilMotor(this))
 {
     m_vigilante->setSingleShot(false);
     m_visibilidad->retener(VisibilidadControles::SinImagen, true);
@@ -298,6 +302,8 @@ void ReproductorProScreenState::iniciar()
 
     MediaEngine::ensureInitialized();
     m_engine = MediaEngine::create(nullptr);
+    m_tiempo->vincular(m_engine, m_contenidoId);
+    m_ajustesMotor->vincular(m_engine);
     Q_EMIT engineChanged();
     m_inhibidor = new InhibidorSalvapantallas(this);
     lanzar(inicializarVolumenSistema());
@@ -766,6 +772,7 @@ void ReproductorProScreenState::iniciarSalidaDelReproductor()
     actualizarImagen();
     m_siguiente->ocultar();
     m_mapaTeclas->cerrar();
+    m_tiempo->guardarPendiente();
     SesionMediosVexto::instancia()->soltar(this);
     ++m_generacion;
     m_temporizadorFuente->stop();
@@ -968,14 +975,20 @@ bool ReproductorProScreenState::manejarTeclaReproductor(int tecla, int modificad
         return true;
     case Qt::Key_BracketLeft:
     case Qt::Key_BracketRight:
+        tecla == Qt::Key_BracketLeft ? m_tiempo->bajarVelocidad() : m_tiempo->subirVelocidad();
+        responderTecla([this] { m_indicacion->mostrarVelocidad(m_tiempo->velocidad()); });
+        return true;
     case Qt::Key_G:
-    case Qt::Key_H:
-        // Speed ([ slower, ] faster) and subtitle delay (G earlier, H later,
-        // by 100 ms, with Shift by 1 s) are listed in the key map; they act
-        // once the engine offers them. Until then they only bring the
-        // controls back, like any other key.
-        Q_UNUSED(modificadores);
-        break;
+    case Qt::Key_H: {
+        // G earlier, H later, by 100 ms, with Shift by 1 s. Without a
+        // subtitle shown there is nothing to move: the controls come back.
+        const qint64 paso = (modificadores & Qt::ShiftModifier) ? TiempoReproduccion::kPasoSubtitulosLargoMs
+                                                                : TiempoReproduccion::kPasoSubtitulosMs;
+        if (!m_tiempo->moverRetrasoSubtitulos(tecla == Qt::Key_G ? -paso : paso))
+            break;
+        responderTecla([this] { m_indicacion->mostrarRetrasoSubtitulos(m_tiempo->retrasoSubtitulosMs()); });
+        return true;
+    }
     default:
         break;
     }
@@ -1028,6 +1041,7 @@ void ReproductorProScreenState::prepararFoco()
         {C::Subtitulos, [this] { mostrarSelectorSubtitulos(); }},
         {C::Silencio, [this] { alternarSilencio(); }},
         {C::Volumen, [this] { alternarReproduccion(); }},
+        {C::Velocidad, [this] { m_tiempo->siguienteVelocidad(); }},
         {C::PantallaCompleta, [this] { alternarPantallaCompleta(); }},
         {C::MapaTeclas, [this] { m_mapaTeclas->mostrar(); }},
         {C::Retroceder, [this] { retroceder10(); }},
@@ -1359,10 +1373,17 @@ void ReproductorProScreenState::setSubtituloElegido(std::optional<SubtituloExter
 {
     if (pista)
         m_ultimoSubtitulo = pista;
+    // Its remembered delay follows the subtitle, whichever way it was chosen.
+    m_tiempo->subtituloElegido(pista ? pista->url : QString());
     if (m_subtituloElegido == pista)
         return;
     m_subtituloElegido = std::move(pista);
     Q_EMIT cambiado();
+}
+
+void ReproductorProScreenState::setElevacionSubtitulos(double parte)
+{
+    m_ajustesMotor->setElevacionSubtitulos(parte);
 }
 
 void ReproductorProScreenState::alternarSubtitulos() { lanzar(alternarSubtitulosTarea(!subtitulosActivos())); }

@@ -45,6 +45,8 @@ class IndicadorCarga;
 class FocoControles;
 class MapaTeclas;
 class SiguienteEpisodio;
+class TiempoReproduccion;
+class AjustesPerfilMotor;
 
 // An external subtitle offered in the selector.
 struct SubtituloExterno {
@@ -106,6 +108,8 @@ class ReproductorProScreenState : public QObject
     Q_PROPERTY(vexto::FocoControles *foco READ foco CONSTANT)
     Q_PROPERTY(vexto::MapaTeclas *mapaTeclas READ mapaTeclas CONSTANT)
     Q_PROPERTY(vexto::SiguienteEpisodio *siguiente READ siguiente CONSTANT)
+    // Subtitle and audio delay and speed (the dialogs, G/H and [/]).
+    Q_PROPERTY(vexto::TiempoReproduccion *tiempo READ tiempo CONSTANT)
     // An external subtitle is shown.
     Q_PROPERTY(bool subtitulosActivos READ subtitulosActivos NOTIFY cambiado)
 
@@ -234,6 +238,10 @@ public:
     FocoControles *foco() const { return m_foco; }
     MapaTeclas *mapaTeclas() const { return m_mapaTeclas; }
     SiguienteEpisodio *siguiente() const { return m_siguiente; }
+    TiempoReproduccion *tiempo() const { return m_tiempo; }
+    // The share of the picture the bottom bar covers while the controls
+    // show, 0 while they are hidden: the subtitle line is lifted above it.
+    Q_INVOKABLE void setElevacionSubtitulos(double parte);
     QVariantMap siguienteEpisodio() const;
     void setSiguienteEpisodio(const QVariantMap &datos);
 
@@ -352,6 +360,8 @@ private:
     FocoControles *m_foco;
     MapaTeclas *m_mapaTeclas;
     SiguienteEpisodio *m_siguiente;
+    TiempoReproduccion *m_tiempo;
+    AjustesPerfilMotor *m_ajustesMotor;
     bool m_controlesVisiblesAnunciados = true;
     bool m_reproduciendo = true;
     bool m_saliendo = false;

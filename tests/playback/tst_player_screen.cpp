@@ -14,6 +14,7 @@
 #include "mpris.h"
 #include "loopback_server.h"
 #include "player_state.h"
+#include "playback_timing.h"
 #include "settings.h"
 
 #include <QQmlComponent>
@@ -372,9 +373,15 @@ private Q_SLOTS:
         QTRY_VERIFY(selector()->isVisible());
         QTRY_VERIFY(lista()->hasActiveFocus());
         motor()->clearCalls();
-        for (Qt::Key tecla : {Qt::Key_M, Qt::Key_F, Qt::Key_Left, Qt::Key_Right})
+        for (Qt::Key tecla : {Qt::Key_M, Qt::Key_F})
             pulsar(tecla);
         QVERIFY(motor()->calls().isEmpty());
+        // Left and Right step the dialog's own delay (the audio's; the
+        // subtitles' only once one is shown), nothing else.
+        pulsar(Qt::Key_Left);
+        pulsar(Qt::Key_Right);
+        QCOMPARE(motor()->calls(), deAudio ? (QStringList{"set audio-delay -0.050", "set audio-delay 0.000"}) : QStringList());
+        motor()->clearCalls();
         QCOMPARE(estado()->volumen(), 100.0);
         QVERIFY(!estado()->pantallaCompleta());
         QVERIFY(selector()->isVisible());
@@ -426,7 +433,7 @@ private Q_SLOTS:
             return ring && ring->isVisible();
         };
         const QStringList controles{"volver", "botonAudio", "botonSubtitulos", "botonSilencio", "deslizadorVolumen",
-                                    "botonPantallaCompleta", "botonMapaTeclas", "retroceder", "reproducirPausar",
+                                    "botonVelocidad", "botonPantallaCompleta", "botonMapaTeclas", "retroceder", "reproducirPausar",
                                     "avanzar", "deslizadorBusqueda"};
         const auto conAnillo = [&] {
             QStringList r;
@@ -453,6 +460,11 @@ private Q_SLOTS:
         QCOMPARE(conAnillo(), QStringList{"deslizadorVolumen"});
         pulsar(Qt::Key_Down);
         QCOMPARE(estado()->volumen(), 95.0);
+        pulsar(Qt::Key_Tab);
+        QCOMPARE(conAnillo(), QStringList{"botonVelocidad"});
+        pulsar(Qt::Key_Return);
+        QCOMPARE(estado()->tiempo()->velocidad(), 1.25);
+        QCOMPARE(motor()->lastProperty(QStringLiteral("speed")), QStringLiteral("1.25"));
         pulsar(Qt::Key_Tab);
         QCOMPARE(conAnillo(), QStringList{"botonPantallaCompleta"});
 

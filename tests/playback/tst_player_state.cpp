@@ -20,6 +20,7 @@
 #include "next_episode_card.h"
 #include "on_screen_indication.h"
 #include "playback_failure.h"
+#include "playback_timing.h"
 #include "player_state.h"
 #include "preferences.h"
 #include "settings.h"
@@ -588,8 +589,12 @@ private Q_SLOTS:
         QVERIFY(motor()->propertySets(QStringLiteral("force-seekable")).isEmpty());
         QCOMPARE(busquedas(motor()), 0);
         // The engine's zoom and pan are reset after the open.
-        QCOMPARE(motor()->propertySets().mid(1),
-                 (QStringList{"panscan 0.0", "video-zoom 0.0", "video-pan-x 0.0", "video-pan-y 0.0"}));
+        QStringList imagen;
+        for (const QString &s : motor()->propertySets()) {
+            if (s.startsWith(QLatin1String("panscan ")) || s.startsWith(QLatin1String("video-")))
+                imagen << s;
+        }
+        QCOMPARE(imagen, (QStringList{"panscan 0.0", "video-zoom 0.0", "video-pan-x 0.0", "video-pan-y 0.0"}));
         reproducir(0, 1000);
         QVERIFY(e->arrancado());
     }
@@ -1396,7 +1401,7 @@ private Q_SLOTS:
         // From its button too; Escape closes only the map.
         QVERIFY(e->manejarTeclaReproductor(Qt::Key_Tab));
         for (int t : {Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
-                      Qt::Key_Right})
+                      Qt::Key_Right, Qt::Key_Right})
             QVERIFY(e->manejarTeclaReproductor(t));
         QCOMPARE(e->foco()->nombreActual(), QStringLiteral("mapaTeclas"));
         QVERIFY(e->manejarTeclaReproductor(Qt::Key_Return));
@@ -1505,6 +1510,48 @@ private Q_SLOTS:
         QVERIFY(e->manejarTeclaReproductor(Qt::Key_V));
         QTRY_VERIFY(e->subtitulosActivos());
         QCOMPARE(e->subtituloElegido()->url, elegido);
+
+        // G and H move the shown subtitle by 100 ms, with Shift by 1 s; the
+        // delay is the subtitle's own and comes back with it.
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_H));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_H, Qt::ShiftModifier));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_G));
+        QCOMPARE(e->tiempo()->retrasoSubtitulosMs(), qint64(1000));
+        QCOMPARE(motor()->lastProperty(QStringLiteral("sub-delay")), QStringLiteral("1.000"));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_V));
+        QTRY_VERIFY(!e->subtitulosActivos());
+        QCOMPARE(motor()->lastProperty(QStringLiteral("sub-delay")), QStringLiteral("0.000"));
+        QVERIFY(!e->manejarTeclaReproductor(Qt::Key_G));     // nothing shown, nothing to move
+        QCOMPARE(e->tiempo()->retrasoSubtitulosMs(), qint64(0));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_V));
+        QTRY_VERIFY(e->subtitulosActivos());
+        QCOMPARE(e->tiempo()->retrasoSubtitulosMs(), qint64(1000));
+        QCOMPARE(motor()->lastProperty(QStringLiteral("sub-delay")), QStringLiteral("1.000"));
+        e->cerrarReproductor();
+        QCOMPARE(PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(550, elegido), qint64(1000));
+    }
+
+    // [ and ] change the speed in steps of 0.25 (0.5 to 2); hidden controls
+    // answer in the middle; the speed control goes round; a new title
+    // starts at normal speed.
+    void velocidadPorTeclas()
+    {
+        auto *e = crear(1);
+        reproducir(0, 1000);
+        avanzar(3100);
+        QVERIFY(!e->controlesVisibles());
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_BracketRight));
+        QVERIFY(e->manejarTeclaReproductor(Qt::Key_BracketRight));
+        QCOMPARE(motor()->lastProperty(QStringLiteral("speed")), QStringLiteral("1.50"));
+        QVERIFY(e->indicacion()->visible());
+        QCOMPARE(e->indicacion()->texto(), QStringLiteral("1.5") + QChar(0x00D7));
+        QVERIFY(!e->controlesVisibles());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(e->manejarTeclaReproductor(Qt::Key_BracketLeft));
+        QCOMPARE(e->tiempo()->velocidad(), 0.5);
+        e->tiempo()->fijarVelocidad(2.0);
+        e->tiempo()->siguienteVelocidad();
+        QCOMPARE(e->tiempo()->velocidad(), 0.5);
     }
 
     // ---- tracks dialogs ----------------------------------------------------------------

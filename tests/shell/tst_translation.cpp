@@ -93,7 +93,7 @@ void TstTranslation::languageName()
 void TstTranslation::tableShape()
 {
     const auto rows = translationTable();
-    QCOMPARE(rows.size(), size_t(311));
+    QCOMPARE(rows.size(), size_t(315));
 
     QSet<QString> keys;
     for (const TranslationRow &row : rows) {
