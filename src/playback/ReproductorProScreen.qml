@@ -682,7 +682,17 @@ FocusScope {
                         visible: !selector.deAudio
                         Layout.fillWidth: true
                         placeholderText: Idioma.traducir("Segundos", Idioma.codigo)
+                        placeholderTextColor: Theme.textMuted
+                        color: Theme.text
+                        font.pixelSize: 14
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        background: Rectangle {
+                            implicitHeight: 32
+                            radius: Theme.radiusSmall
+                            color: Theme.card
+                            border.color: campoSegundos.activeFocus ? Theme.accent : Theme.border
+                            border.width: campoSegundos.activeFocus ? 2 : 1
+                        }
                         onAccepted: {
                             if (estado.tiempo.fijarRetrasoSubtitulosTexto(text))
                                 text = ""
