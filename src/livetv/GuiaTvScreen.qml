@@ -342,6 +342,7 @@ FocusScope {
                         width: Math.max(0, Math.min(pista.width, pagina.xDe(modelData.finMs)) - x0 - 4)
                         height: pista.height
                         radius: Theme.radiusSmall
+                        clip: true
                         color: modelData.enEmision ? Theme.cardRaised : Theme.card
                         border.color: Theme.border
                         Text {

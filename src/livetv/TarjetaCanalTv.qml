@@ -50,12 +50,12 @@ Item {
         }
         // Made only when shown: a grid creates many cards at once.
         Loader {
-            anchors.centerIn: parent
+            anchors.centerIn: imagen
             active: tarjeta.logo.length > 0 && imagen.status === Image.Loading
             sourceComponent: VextoSpinner { size: 20 }
         }
         Loader {
-            anchors.centerIn: parent
+            anchors.centerIn: imagen
             active: tarjeta.logo.length === 0 || imagen.status === Image.Error || imagen.status === Image.Null
             sourceComponent: VextoIcon {
                 name: "tv"

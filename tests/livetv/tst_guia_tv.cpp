@@ -9,6 +9,7 @@
 #include "canales_tv.h"
 #include "clock.h"
 #include "guia_tv_en_memoria.h"
+#include "language.h"
 #include "lector_xmltv.h"
 #include "loopback_server.h"
 #include "modelo_guia.h"
@@ -252,7 +253,7 @@ private Q_SLOTS:
     }
 
     // A change of sources drops the guide with the channels, and the reload
-    // asks for the guides the new playlists name.
+    // asks for the guides the new playlists name; so does another language.
     void cambioDeFuentesRecargaLaGuia()
     {
         m_listas = {QStringLiteral("#EXTM3U url-tvg=\"https://a.example/1.xml\"\n#EXTINF:-1 tvg-id=\"BBCNews.uk\",BBC\nhttp://x/1\n")};
@@ -261,12 +262,18 @@ private Q_SLOTS:
         TvScreenState estado;
         estado.iniciar();
         QTRY_VERIFY(estado.guia()->disponible());
+        // Its texts are picked for the interface language: another one reads it again.
+        IdiomaVexto::establecer(QStringLiteral("de"));
+        QTRY_COMPARE(m_pedidasGuia.size(), 2);
+        QCOMPARE(m_pedidasGuia.last(), QStringList{"https://a.example/1.xml"});
+        IdiomaVexto::establecer(QStringLiteral("en"));
+        QTRY_COMPARE(m_pedidasGuia.size(), 3);
 
         m_listas = {QStringLiteral("#EXTM3U url-tvg=\"https://b.example/2.xml\"\n#EXTINF:-1 tvg-id=\"BBCNews.uk\",BBC\nhttp://x/2\n")};
         m_retenerGuia = std::make_shared<Completion>();
         VextoSourceService::clearPlaybackCaches();
         QVERIFY(!GuiaTvEnMemoria::guia());
-        QTRY_COMPARE(m_pedidasGuia.size(), 2);
+        QTRY_COMPARE(m_pedidasGuia.size(), 4);
         QCOMPARE(m_pedidasGuia.last(), QStringList{"https://b.example/2.xml"});
         QTRY_VERIFY(!estado.cargando());
         QVERIFY(!estado.guia()->disponible());
@@ -288,7 +295,7 @@ private Q_SLOTS:
             return f.isEmpty() ? QString() : f.first().toMap().value(QStringLiteral("url")).toString();
         };
         QTRY_COMPARE(direccion(), QStringLiteral("http://x/3"));
-        QCOMPARE(m_pedidasGuia.size(), 3); // the later screen's refresh of the kept guide
+        QCOMPARE(m_pedidasGuia.size(), 5); // the later screen's refresh of the kept guide
         QVERIFY(!estado.guia()->disponible());
         QVERIFY(estado.guia()->ahoraYSiguiente(0).isEmpty());
     }
