@@ -1,11 +1,17 @@
 // Live-TV figures: playlist parse + merge throughput on the largest real
 // playlist and on a generated set of 100 000 entries, the time of 100 000
 // entries that all share one name, the memory the merged list keeps, and the
-// longest frame of the channel screen while such a load runs. Prints
-// "name value unit" lines.
+// longest frame of the channel screen while such a load runs, without and
+// with a programme guide (2 000 channels x 7 days, gzip, downloaded from
+// loopback, read and matched while the channels load). Prints
+// "name value unit" lines. The guide's own figures are bench_guia's.
 
+#include "almacen_guias.h"
 #include "canales_tv.h"
+#include "guia_bench.h"
+#include "guia_tv_en_memoria.h"
 #include "image_cache.h"
+#include "loopback_server.h"
 #include "process_memory.h"
 
 #include <QCoreApplication>
@@ -14,11 +20,13 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 #include <vector>
 
@@ -201,55 +209,110 @@ int main(int argc, char *argv[])
 
     // The channel screen while a 100 000-entry load runs: the longest gap
     // between two frames from the start of the load to the grid shown.
-    TvScreenState::setDescargador([generadas]() -> QCoro::Task<QStringList> { co_return generadas; });
-    CanalesTvEnMemoria::vaciar();
     if (argc > 1 && QByteArray(argv[1]) == "--sin-pantalla")
         return 0;
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.addImageProvider(QLatin1String(RemoteImageProvider::providerId), new RemoteImageProvider());
-    engine.loadData(R"(
-        import QtQuick
-        import QtQuick.Window
-        import Vexto.LiveTv
-        Window {
-            width: 1280; height: 800; visible: true
-            TvScreen { anchors.fill: parent }
+    const auto medirPantalla = [](const QStringList &listas, const std::function<bool(QQuickWindow *)> &listo,
+                                  qint64 *msCarga) -> double {
+        TvScreenState::setDescargador([listas]() -> QCoro::Task<QStringList> { co_return listas; });
+        CanalesTvEnMemoria::vaciar();
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.addImageProvider(QLatin1String(RemoteImageProvider::providerId), new RemoteImageProvider());
+        engine.loadData(R"(
+            import QtQuick
+            import QtQuick.Window
+            import Vexto.LiveTv
+            Window {
+                width: 1280; height: 800; visible: true
+                TvScreen { anchors.fill: parent }
+            }
+        )");
+        if (engine.rootObjects().isEmpty()) {
+            std::fprintf(stderr, "screen did not load\n");
+            return -1;
         }
-    )");
-    if (engine.rootObjects().isEmpty()) {
-        std::fprintf(stderr, "screen did not load\n");
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QElapsedTimer reloj;
+        reloj.start();
+        qint64 ultimo = -1;
+        qint64 peor = 0;
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+            const qint64 ahora = reloj.nsecsElapsed();
+            if (ultimo >= 0) {
+                peor = std::max(peor, ahora - ultimo);
+                if (ahora - ultimo > 30'000'000)
+                    std::fprintf(stderr, "  frame of %.1f ms at %.0f ms, %s\n", double(ahora - ultimo) / 1e6,
+                                 double(ahora) / 1e6, CanalesTvEnMemoria::lista().vacia() ? "loading" : "loaded");
+            }
+            ultimo = ahora;
+        });
+        // Keep frames coming while the load runs.
+        QTimer animador;
+        QObject::connect(&animador, &QTimer::timeout, window, &QQuickWindow::update);
+        animador.start(4);
+        QElapsedTimer espera;
+        espera.start();
+        while (!listo(window) && espera.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        *msCarga = espera.elapsed();
+        // A few more frames with the grid drawn.
+        const qint64 fin = espera.elapsed() + 500;
+        while (espera.elapsed() < fin)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return double(peor) / 1e6;
+    };
+
+    qint64 msCarga = 0;
+    // No guide here (the generated playlists name one on the internet).
+    TvScreenState::setCargadorGuia([](QStringList) -> QCoro::Task<GuiaProgramasPtr> { co_return GuiaProgramasPtr(); });
+    const double sinGuia =
+        medirPantalla(generadas, [](QQuickWindow *) { return !CanalesTvEnMemoria::lista().vacia(); }, &msCarga);
+    if (sinGuia < 0)
+        return 1;
+    std::printf("livetv_longest_frame_ms %.1f ms\n", sinGuia);
+    std::fprintf(stderr, "  load + grid in %lld ms, %zu channels\n", msCarga, CanalesTvEnMemoria::lista().orden.size());
+
+    // The same with a guide: its 2 000 channels are in the playlists too, and
+    // it is downloaded, read, stored and matched while they load.
+    const qint64 ahoraS = QDateTime::currentSecsSinceEpoch();
+    constexpr int kCanalesGuia = 2000;
+    const QByteArray guiaGz = test::gzip(
+        QByteArray::fromStdString(bench_guia::construirGuia(ahoraS - 3600, kCanalesGuia, 7, false, nullptr)));
+    test::LoopbackServer servidor;
+    servidor.http().Get("/guia.xml.gz", [&guiaGz](const httplib::Request &, httplib::Response &res) {
+        res.set_content(guiaGz.constData(), size_t(guiaGz.size()), "application/octet-stream");
+    });
+    if (!servidor.start()) {
+        std::fprintf(stderr, "guide server did not start\n");
         return 1;
     }
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    QElapsedTimer reloj;
-    reloj.start();
-    qint64 ultimo = -1;
-    qint64 peor = 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        const qint64 ahora = reloj.nsecsElapsed();
-        if (ultimo >= 0) {
-            peor = std::max(peor, ahora - ultimo);
-            if (ahora - ultimo > 30'000'000)
-                std::fprintf(stderr, "  frame of %.1f ms at %.0f ms, %s\n", double(ahora - ultimo) / 1e6,
-                             double(ahora) / 1e6, CanalesTvEnMemoria::lista().vacia() ? "loading" : "loaded");
-        }
-        ultimo = ahora;
+    const QString direccionGuia = servidor.url(QStringLiteral("/guia.xml.gz")).toString();
+    QString conGuia = QStringLiteral("#EXTM3U x-tvg-url=\"%1\"\n").arg(direccionGuia);
+    for (int c = 0; c < kCanalesGuia; ++c)
+        conGuia += QStringLiteral("#EXTINF:-1 tvg-id=\"Canal%1.es@HD\",Canal %1 (720p)\nhttps://tv.example/%1.m3u8\n").arg(c);
+    QStringList listasConGuia = generadas;
+    listasConGuia.prepend(conGuia);
+    QTemporaryDir carpeta;
+    AlmacenGuias almacen(carpeta.path());
+    // Only the loopback guide: the generated playlists name one on the internet.
+    AlmacenGuias *const store = &almacen;
+    TvScreenState::setCargadorGuia([store, direccionGuia](QStringList) -> QCoro::Task<GuiaProgramasPtr> {
+        auto lectura = store->cargar(QStringList{direccionGuia}, QStringLiteral("es"));
+        co_return co_await std::move(lectura);
     });
-    // Keep frames coming while the load runs.
-    QTimer animador;
-    QObject::connect(&animador, &QTimer::timeout, window, &QQuickWindow::update);
-    animador.start(4);
-    QElapsedTimer espera;
-    espera.start();
-    while (CanalesTvEnMemoria::lista().vacia() && espera.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // A few more frames with the grid drawn.
-    const qint64 fin = espera.elapsed() + 500;
-    while (espera.elapsed() < fin)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("livetv_longest_frame_ms %.1f ms\n", double(peor) / 1e6);
-    std::fprintf(stderr, "  load + grid in %lld ms, %zu channels\n", qint64(espera.elapsed()),
-                 CanalesTvEnMemoria::lista().orden.size());
+    const double conGuiaMs = medirPantalla(
+        listasConGuia,
+        [](QQuickWindow *w) {
+            auto *estado = w->findChild<TvScreenState *>();
+            return !CanalesTvEnMemoria::lista().vacia() && estado && estado->guia()->disponible();
+        },
+        &msCarga);
+    std::printf("livetv_longest_frame_with_guide_ms %.1f ms\n", conGuiaMs);
+    const GuiaProgramasPtr g = GuiaTvEnMemoria::guia();
+    std::fprintf(stderr, "  load + grid + guide in %lld ms, %zu channels, guide of %zu channels and %zu programmes (%.1f MB gzip)\n",
+                 msCarga, CanalesTvEnMemoria::lista().orden.size(), g ? g->totalCanales() : 0,
+                 g ? g->totalProgramas() : 0, double(guiaGz.size()) / 1e6);
+    TvScreenState::setCargadorGuia({});
+    servidor.stop();
     return 0;
 }

@@ -142,7 +142,7 @@ FocusScope {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: 140
+            height: programaTv.visible ? programaTv.height + 120 : 140
             gradient: Gradient {
                 GradientStop { position: 0.0; color: "transparent" }
                 GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.85) }
@@ -220,6 +220,93 @@ FocusScope {
             fondo: Qt.rgba(0, 0, 0, 0.45)
             icono: estado.reproduciendo ? "pause" : "play"
             onActivado: estado.alternarReproduccion()
+        }
+
+        // What the guide says is on now, and next.
+        Column {
+            id: programaTv
+            objectName: "programaTv"
+            readonly property var ahora: estado.programaActual
+            readonly property var siguiente: estado.programaSiguiente
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 24
+            anchors.bottomMargin: 60
+            width: Math.min(parent.width - 48, 680)
+            spacing: 6
+            visible: ahora.titulo !== undefined || siguiente.titulo !== undefined
+            Row {
+                visible: programaTv.ahora.titulo !== undefined
+                spacing: 10
+                Text { texto: "AHORA"; color: Theme.accent; font.pixelSize: 12; font.bold: true; font.letterSpacing: 1.1 }
+                Text {
+                    objectName: "horarioProgramaTv"
+                    texto: programaTv.ahora.titulo !== undefined ? programaTv.ahora.inicio + " – " + programaTv.ahora.fin : ""
+                    traducir: false
+                    color: "white"
+                    font.pixelSize: 12
+                }
+                Text {
+                    objectName: "restanteProgramaTv"
+                    texto: programaTv.ahora.restante !== undefined ? programaTv.ahora.restante : ""
+                    color: Theme.textDim
+                    font.pixelSize: 12
+                }
+            }
+            Text {
+                objectName: "tituloProgramaTv"
+                width: parent.width
+                visible: programaTv.ahora.titulo !== undefined
+                texto: programaTv.ahora.titulo !== undefined
+                       ? programaTv.ahora.titulo + (programaTv.ahora.episodio ? "  ·  " + programaTv.ahora.episodio : "") : ""
+                traducir: false
+                color: "white"
+                font.pixelSize: 22
+                font.bold: true
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Rectangle {
+                objectName: "progresoProgramaTv"
+                width: parent.width
+                height: 4
+                radius: 2
+                visible: programaTv.ahora.progreso !== undefined
+                color: Qt.rgba(1, 1, 1, 0.2)
+                Rectangle {
+                    width: parent.width * Math.max(0, Math.min(1, programaTv.ahora.progreso || 0))
+                    height: parent.height
+                    radius: parent.radius
+                    color: Theme.accent
+                }
+            }
+            Text {
+                objectName: "descripcionProgramaTv"
+                width: parent.width
+                visible: text.length > 0
+                texto: programaTv.ahora.descripcion !== undefined ? programaTv.ahora.descripcion : ""
+                traducir: false
+                color: Theme.textDim
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+            Row {
+                visible: programaTv.siguiente.titulo !== undefined
+                spacing: 10
+                Text { texto: "A CONTINUACIÓN"; color: Theme.textDim; font.pixelSize: 12; font.bold: true; font.letterSpacing: 1.1 }
+                Text {
+                    objectName: "siguienteProgramaTv"
+                    texto: programaTv.siguiente.titulo !== undefined
+                           ? programaTv.siguiente.inicio + "  " + programaTv.siguiente.titulo : ""
+                    traducir: false
+                    color: "white"
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    width: Math.min(implicitWidth, programaTv.width - 140)
+                }
+            }
         }
 
         Row {

@@ -3,7 +3,9 @@ import Vexto.Core
 import Vexto.Shell
 
 // One channel of the grid: the logo (or the live-TV icon) on a tile with a
-// blue dot, and the name under it in at most two lines. The logo is the
+// blue dot, and the name under it in at most two lines. With a guide, the
+// programme on now (title, a thin progress bar, the time left) and the next
+// one sit at the foot of the tile. The logo is the
 // playlist's own address, so it goes through the shared image cache like
 // every picture from outside, decoded at the size it is drawn.
 Item {
@@ -11,6 +13,10 @@ Item {
     property string nombre
     property string logo
     property bool seleccionada: false
+    // ModeloGuia.ahoraYSiguiente() of the card's row: {ahora, siguiente}.
+    property var epg: ({})
+    readonly property var ahora: epg && epg.ahora ? epg.ahora : null
+    readonly property var siguiente: epg && epg.siguiente ? epg.siguiente : null
     signal abrir()
 
     Rectangle {
@@ -30,6 +36,7 @@ Item {
             objectName: "logoCanal"
             anchors.fill: parent
             anchors.margins: 16
+            anchors.bottomMargin: programa.visible ? programa.height + 16 : 16
             visible: tarjeta.logo.length > 0 && status === Image.Ready
             source: tarjeta.logo.length > 0 ? ImageCacheInfo.sourceFor(tarjeta.logo) : ""
             fillMode: Image.PreserveAspectFit
@@ -43,12 +50,12 @@ Item {
         }
         // Made only when shown: a grid creates many cards at once.
         Loader {
-            anchors.centerIn: parent
+            anchors.centerIn: imagen
             active: tarjeta.logo.length > 0 && imagen.status === Image.Loading
             sourceComponent: VextoSpinner { size: 20 }
         }
         Loader {
-            anchors.centerIn: parent
+            anchors.centerIn: imagen
             active: tarjeta.logo.length === 0 || imagen.status === Image.Error || imagen.status === Image.Null
             sourceComponent: VextoIcon {
                 name: "tv"
@@ -64,6 +71,60 @@ Item {
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.margins: 10
+        }
+        Column {
+            id: programa
+            objectName: "programaCanal"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 10
+            spacing: 3
+            visible: tarjeta.ahora !== null || tarjeta.siguiente !== null
+            Text {
+                objectName: "programaAhora"
+                width: parent.width
+                visible: tarjeta.ahora !== null
+                texto: tarjeta.ahora ? tarjeta.ahora.titulo : ""
+                traducir: false
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+            }
+            Rectangle {
+                objectName: "progresoPrograma"
+                width: parent.width
+                height: 3
+                radius: 1.5
+                visible: tarjeta.ahora !== null
+                color: Qt.rgba(1, 1, 1, 0.16)
+                Rectangle {
+                    width: parent.width * (tarjeta.ahora ? Math.max(0, Math.min(1, tarjeta.ahora.progreso)) : 0)
+                    height: parent.height
+                    radius: parent.radius
+                    color: Theme.accent
+                }
+            }
+            Text {
+                objectName: "restantePrograma"
+                width: parent.width
+                visible: tarjeta.ahora !== null
+                texto: tarjeta.ahora ? tarjeta.ahora.restante : ""
+                elide: Text.ElideRight
+                color: Theme.textDim
+                font.pixelSize: 11
+            }
+            Text {
+                objectName: "programaSiguiente"
+                width: parent.width
+                visible: tarjeta.siguiente !== null
+                texto: tarjeta.siguiente ? "Después: " + tarjeta.siguiente.inicio + " " + tarjeta.siguiente.titulo : ""
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.textMuted
+                font.pixelSize: 11
+            }
         }
     }
     Text {

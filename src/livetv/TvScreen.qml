@@ -7,7 +7,7 @@ import Vexto.LiveTv
 // The live-TV tab: a header, the search box, a status row and the channel
 // grid (or a panel for loading, no source, failure and no match). The
 // channels are loaded, merged and filtered by TvScreenState; this file lays
-// them out and opens the TV player.
+// them out and opens the TV player and the programme guide.
 FocusScope {
     id: pantalla
     objectName: "tvScreen"
@@ -23,6 +23,15 @@ FocusScope {
         // Made when the tab is first opened: already visible then.
         if (visible)
             Qt.callLater(enfocarBusqueda)
+    }
+
+    // The guide from anywhere in the tab: a remote's Guide key, or Ctrl+G.
+    Keys.onPressed: (evento) => {
+        const guia = evento.key === Qt.Key_Guide || (evento.key === Qt.Key_G && (evento.modifiers & Qt.ControlModifier))
+        if (guia && estado.guia.disponible) {
+            abrirGuia()
+            evento.accepted = true
+        }
     }
 
     // Opening the tab puts the keyboard in the search box.
@@ -41,6 +50,17 @@ FocusScope {
         const raiz = Navegacion.vextoRootNavigatorKey
         if (raiz)
             raiz.push("qrc:/qt/qml/Vexto/LiveTv/ReproductorTvScreen.qml", { canal: canal })
+    }
+
+    // The guide page, on the channels the grid shows; what it plays opens here.
+    function abrirGuia() {
+        const raiz = Navegacion.vextoRootNavigatorKey
+        if (!raiz)
+            return
+        const pagina = raiz.push("qrc:/qt/qml/Vexto/LiveTv/GuiaTvScreen.qml",
+                                 { estado: estado, filaInicial: Math.max(0, rejilla.currentIndex) })
+        if (pagina)
+            pagina.abrirCanal.connect(pantalla.abrirCanal)
     }
 
     // The sources screen; back from it, a full reload.
@@ -98,7 +118,20 @@ FocusScope {
                     font.letterSpacing: 1.2
                 }
             }
+            ToolButton {
+                objectName: "abrirGuia"
+                anchors.right: insigniaEnVivo.left
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                visible: estado.guia.disponible
+                focusPolicy: Qt.NoFocus
+                ToolTip.visible: hovered
+                ToolTip.text: Idioma.traducir("Guía de programación", Idioma.codigo)
+                contentItem: VextoIcon { name: "calendar-week"; size: 22; color: Theme.text }
+                onClicked: pantalla.abrirGuia()
+            }
             InsigniaEnVivo {
+                id: insigniaEnVivo
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -224,6 +257,7 @@ FocusScope {
                 height: rejilla.cellHeight - rejilla.espacio
                 nombre: model.nombre
                 logo: model.logo
+                epg: { estado.guia.revision; return estado.guia.ahoraYSiguiente(index) }
                 seleccionada: rejilla.activeFocus && GridView.isCurrentItem
                 onAbrir: { rejilla.currentIndex = index; pantalla.abrirCanal(index) }
             }

@@ -685,6 +685,43 @@ QStringList direccionesDeCabecera(std::string_view linea)
     return out;
 }
 
+QStringList direccionesDeGuia(const QStringList &deFuentes, const QStringList &listas)
+{
+    QStringList out;
+    const auto agregar = [&out](const QString &d) {
+        if (out.size() < kMaxDireccionesGuia && !out.contains(d))
+            out.append(d);
+    };
+    for (const QString &d : deFuentes) {
+        const QString texto = d.trimmed();
+        const QUrl url(texto, QUrl::StrictMode);
+        const QString esquema = url.scheme().toLower();
+        if (url.isValid() && !url.host().isEmpty()
+            && (esquema == QLatin1String("http") || esquema == QLatin1String("https")))
+            agregar(texto);
+    }
+    for (const QString &lista : listas) {
+        QStringView resto(lista);
+        while (!resto.isEmpty()) {
+            const qsizetype salto = resto.indexOf(QLatin1Char('\n'));
+            QStringView linea = (salto < 0 ? resto : resto.left(salto)).trimmed();
+            resto = salto < 0 ? QStringView() : resto.mid(salto + 1);
+            if (linea.startsWith(QChar(0xFEFF)))
+                linea = linea.mid(1).trimmed();
+            if (linea.isEmpty())
+                continue;
+            if (linea.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive)) {
+                for (const QString &d : direccionesDeCabecera(linea.toUtf8().toStdString()))
+                    agregar(d);
+                break;
+            }
+            if (linea.startsWith(QLatin1String("#EXTINF"), Qt::CaseInsensitive) || !linea.startsWith(QLatin1Char('#')))
+                break;
+        }
+    }
+    return out;
+}
+
 } // namespace guia
 
 } // namespace vexto

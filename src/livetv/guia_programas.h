@@ -229,6 +229,15 @@ std::vector<std::int32_t> emparejarCatalogo(const GuiaProgramas &guia, const Cat
 // each once, in order.
 QStringList direccionesDeCabecera(std::string_view lineaExtm3u);
 
+// Guides one load reads at most: a playlist naming hundreds would otherwise
+// keep the store downloading for hours.
+inline constexpr qsizetype kMaxDireccionesGuia = 16;
+// The guides of a live-TV load: those the sources name, then those of each
+// playlist's #EXTM3U line (the first line that holds something, before any
+// channel), http(s) only, each once, in that order, at most
+// kMaxDireccionesGuia.
+QStringList direccionesDeGuia(const QStringList &deFuentes, const QStringList &listas);
+
 // Lower-cased id without white space at its ends: the exact-id key.
 std::string claveIdCompleta(std::string_view id);
 

@@ -4,13 +4,16 @@
 
 #include "async.h"
 #include "clock.h"
+#include "guia_tv_en_memoria.h"
 #include "log.h"
+#include "modelo_guia.h"
 #include "screensaver.h"
 #include "tv_screen_state.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vexto {
@@ -37,6 +40,7 @@ ReproductorTvScreenState::ReproductorTvScreenState(QObject *parent)
     , m_temporizadorControles(new Timer(this))
     , m_temporizadorBuffering(new Timer(this))
     , m_temporizadorIndicador(new Timer(this))
+    , m_temporizadorGuia(new Timer(this))
 {
     connect(m_temporizadorControles, &Timer::timeout, this, [this] {
         m_controlesVisibles = false;
@@ -47,6 +51,10 @@ ReproductorTvScreenState::ReproductorTvScreenState(QObject *parent)
         m_indicadorAjuste.clear();
         Q_EMIT cambiado();
     });
+    connect(m_temporizadorGuia, &Timer::timeout, this, &ReproductorTvScreenState::actualizarPrograma);
+    connect(this, &ReproductorTvScreenState::canalChanged, this, &ReproductorTvScreenState::actualizarPrograma);
+    connect(GuiaTvEnMemoria::avisos(), &GuiaTvEnMemoria::cambiada, this,
+            &ReproductorTvScreenState::actualizarPrograma);
 }
 
 ReproductorTvScreenState::~ReproductorTvScreenState()
@@ -56,6 +64,7 @@ ReproductorTvScreenState::~ReproductorTvScreenState()
     m_temporizadorControles->stop();
     m_temporizadorBuffering->stop();
     m_temporizadorIndicador->stop();
+    m_temporizadorGuia->stop();
     if (auto *app = QCoreApplication::instance())
         disconnect(app, nullptr, this, nullptr);
     if (m_engine)
@@ -81,6 +90,29 @@ void ReproductorTvScreenState::setVentana(QWindow *ventana)
         return;
     m_ventana = ventana;
     Q_EMIT ventanaChanged();
+}
+
+void ReproductorTvScreenState::actualizarPrograma()
+{
+    const GuiaProgramasPtr guia = GuiaTvEnMemoria::guia();
+    const qint64 ahora = Clock::instance().epochMs();
+    const int c = guia ? guia->buscarCanal(m_canal.tvgId, m_canal.nombre) : GuiaProgramas::kSinCanal;
+    const AhoraYSiguiente a = guia ? guia->ahoraYSiguiente(c, ahora) : AhoraYSiguiente{};
+    m_programaActual = a.ahora ? guia::programaAVariant(*a.ahora, ahora) : QVariantMap{};
+    m_programaSiguiente = a.siguiente ? guia::programaAVariant(*a.siguiente, ahora) : QVariantMap{};
+    // The progress moves each minute; the programme changes at its end (or
+    // at the next one's start after a gap).
+    if (c == GuiaProgramas::kSinCanal) {
+        m_temporizadorGuia->stop();
+    } else {
+        qint64 espera = 60'000 - ((ahora % 60'000) + 60'000) % 60'000;
+        if (a.ahora)
+            espera = std::min(espera, a.ahora->finMs - ahora);
+        else if (a.siguiente)
+            espera = std::min(espera, a.siguiente->inicioMs - ahora);
+        m_temporizadorGuia->start(int(std::max<qint64>(1, espera)));
+    }
+    Q_EMIT programaCambiado();
 }
 
 // ---------------------------------------------------------------------------

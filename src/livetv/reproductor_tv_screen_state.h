@@ -51,6 +51,10 @@ class ReproductorTvScreenState : public QObject
     Q_PROPERTY(bool ajustandoBrillo READ ajustandoBrillo NOTIFY cambiado)
     Q_PROPERTY(QString indicadorAjuste READ indicadorAjuste NOTIFY cambiado)
     Q_PROPERTY(bool pantallaCompleta READ pantallaCompleta NOTIFY cambiado)
+    // From the programme guide kept in memory, for the channel (see
+    // guia::programaAVariant); empty when the guide has nothing on now / next.
+    Q_PROPERTY(QVariantMap programaActual READ programaActual NOTIFY programaCambiado)
+    Q_PROPERTY(QVariantMap programaSiguiente READ programaSiguiente NOTIFY programaCambiado)
 
 public:
     static constexpr int kAbrirMs = 12000;
@@ -108,12 +112,15 @@ public:
     bool procesandoVolumen() const { return m_procesandoVolumen; }
     QWindow *ventana() const { return m_ventana; }
     void setVentana(QWindow *ventana);
+    QVariantMap programaActual() const { return m_programaActual; }
+    QVariantMap programaSiguiente() const { return m_programaSiguiente; }
 
 Q_SIGNALS:
     void canalChanged();
     void ventanaChanged();
     void engineChanged();
     void cambiado();
+    void programaCambiado();
     // The page must close.
     void cerrar();
 
@@ -131,6 +138,8 @@ private:
     void alBuffering(bool buffering);
     void alLimiteBuffering();
     void ponerPantallaCompleta(bool activa);
+    // Now/next again, and a wake-up at the next minute or programme change.
+    void actualizarPrograma();
 
     CanalTv m_canal;
     QPointer<QWindow> m_ventana;
@@ -159,6 +168,10 @@ private:
     Timer *m_temporizadorControles;
     Timer *m_temporizadorBuffering;
     Timer *m_temporizadorIndicador;
+
+    QVariantMap m_programaActual;
+    QVariantMap m_programaSiguiente;
+    Timer *m_temporizadorGuia;
 };
 
 } // namespace vexto

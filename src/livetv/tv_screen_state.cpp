@@ -1,6 +1,9 @@
 #include "tv_screen_state.h"
 
+#include "almacen_guias.h"
 #include "async.h"
+#include "guia_tv_en_memoria.h"
+#include "language.h"
 #include "log.h"
 #include "source_service.h"
 
@@ -52,6 +55,25 @@ TvScreenState::Constructor &constructor()
     return c;
 }
 
+TvScreenState::FuentesGuia &fuentesGuia()
+{
+    static TvScreenState::FuentesGuia f;
+    return f;
+}
+
+TvScreenState::CargadorGuia &cargadorGuia()
+{
+    static TvScreenState::CargadorGuia c;
+    return c;
+}
+
+// Of the guide loads begun, the latest: only it may keep its guide.
+quint64 &ultimaCargaGuia()
+{
+    static quint64 n = 0;
+    return n;
+}
+
 // Loads whose screen is gone: they still fill the list in memory, until any
 // newer load starts.
 std::vector<std::weak_ptr<CargaCanalesTv>> &huerfanas()
@@ -65,6 +87,21 @@ QCoro::Task<QStringList> descargar()
     if (descargador())
         co_return co_await descargador()();
     co_return co_await VextoSourceService::downloadTvPlaylists();
+}
+
+// The sources' guide addresses; a failure there only costs the guide.
+QCoro::Task<QStringList> direccionesDeFuentes()
+{
+    try {
+        if (fuentesGuia())
+            co_return co_await fuentesGuia()();
+        if (descargador())
+            co_return QStringList();
+        co_return co_await VextoSourceService::tvGuideUrls();
+    } catch (...) {
+        log::line(QStringLiteral("[VEXTO EPG] The sources' guides could not be listed"));
+    }
+    co_return QStringList();
 }
 
 // Parses, merges and shuffles on a thread of its own; resumes on the interface
@@ -112,9 +149,20 @@ QCoro::Task<ListaCanalesTv> construirEnSegundoPlano(QStringList textos, std::sha
 
 } // namespace
 
-TvScreenState::TvScreenState(QObject *parent) : QObject(parent), m_modelo(new CanalesTvModel(this))
+TvScreenState::TvScreenState(QObject *parent)
+    : QObject(parent), m_modelo(new CanalesTvModel(this)), m_guia(new ModeloGuia(m_modelo, this))
 {
     CanalesTvEnMemoria::install();
+    // The guide kept in memory is the one to show, whichever screen loaded it.
+    m_guia->ponerGuia(GuiaTvEnMemoria::guia());
+    connect(GuiaTvEnMemoria::avisos(), &GuiaTvEnMemoria::cambiada, this,
+            [this] { m_guia->ponerGuia(GuiaTvEnMemoria::guia()); });
+    // The guide's texts are picked for the interface language.
+    connect(IdiomaVexto::idiomaAplicacionVextoNotifier(), &IdiomaVexto::codigoChanged, this, [this] {
+        const QStringList direcciones = GuiaTvEnMemoria::direcciones();
+        if (!direcciones.isEmpty() && m_modelo->lista().catalogo)
+            startDetached(cargarGuia(direcciones, m_generacionMostrada));
+    });
     // The sources or the account changed: what the tab shows, and any load on
     // its way, belong to what was there before. Once the change has landed,
     // drop them and load again.
@@ -141,12 +189,19 @@ void TvScreenState::setDescargador(Descargador d) { descargador() = std::move(d)
 
 void TvScreenState::setConstructor(Constructor c) { constructor() = std::move(c); }
 
+void TvScreenState::setFuentesGuia(FuentesGuia f) { fuentesGuia() = std::move(f); }
+
+void TvScreenState::setCargadorGuia(CargadorGuia c) { cargadorGuia() = std::move(c); }
+
 void TvScreenState::iniciar()
 {
     m_iniciada = true;
     const ListaCanalesTv &enMemoria = CanalesTvEnMemoria::lista();
     if (!enMemoria.vacia()) {
         mostrar(enMemoria, CanalesTvEnMemoria::generacion());
+        // Fresh, the store hands back the guide it holds; past its time, a new one.
+        if (const QStringList direcciones = GuiaTvEnMemoria::direcciones(); !direcciones.isEmpty())
+            startDetached(cargarGuia(direcciones, m_generacionMostrada));
         return;
     }
     cargarCanales();
@@ -190,6 +245,11 @@ QCoro::Task<> TvScreenState::cargar(QPointer<TvScreenState> pantalla)
             co_return;
         if (textos.isEmpty())
             throw std::runtime_error("no playlists");
+        // The guide loads beside the channels; they never wait for it.
+        const QStringList deFuentes = co_await direccionesDeFuentes();
+        if (carga->vieja())
+            co_return;
+        startDetached(cargarGuia(guia::direccionesDeGuia(deFuentes, textos), carga->generacion));
         ListaCanalesTv lista = co_await construirEnSegundoPlano(textos, carga);
         if (carga->vieja())
             co_return;
@@ -218,6 +278,27 @@ QCoro::Task<> TvScreenState::cargar(QPointer<TvScreenState> pantalla)
         pantalla->m_sinFuente = false;
         Q_EMIT pantalla->cambiado();
     }
+}
+
+QCoro::Task<> TvScreenState::cargarGuia(QStringList direcciones, quint64 generacion)
+{
+    const quint64 esta = ++ultimaCargaGuia();
+    GuiaProgramasPtr guia;
+    if (!direcciones.isEmpty()) {
+        if (cargadorGuia()) {
+            guia = co_await cargadorGuia()(direcciones);
+        } else {
+            auto lectura = GuiaTvEnMemoria::almacen().cargar(direcciones, idiomaActualVexto());
+            guia = co_await std::move(lectura);
+        }
+    }
+    if (esta != ultimaCargaGuia())
+        co_return;
+    if (guia)
+        log::line(QStringLiteral("[VEXTO EPG] Guide of %1 channels, %2 programmes")
+                      .arg(guia->totalCanales())
+                      .arg(guia->totalProgramas()));
+    GuiaTvEnMemoria::guardar(std::move(guia), std::move(direcciones), generacion);
 }
 
 void TvScreenState::mostrar(ListaCanalesTv lista, quint64 generacion)

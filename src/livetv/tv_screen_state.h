@@ -6,6 +6,8 @@
 // TvScreen.qml lays it out.
 
 #include "canales_tv_model.h"
+#include "guia_programas.h"
+#include "modelo_guia.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -30,6 +32,7 @@ class TvScreenState : public QObject
     Q_PROPERTY(int totalFiltrados READ totalFiltrados NOTIFY cambiado)
     Q_PROPERTY(QString busqueda READ busqueda WRITE filtrarCanales NOTIFY cambiado)
     Q_PROPERTY(vexto::CanalesTvModel *canales READ canales CONSTANT)
+    Q_PROPERTY(vexto::ModeloGuia *guia READ guia CONSTANT)
 
 public:
     explicit TvScreenState(QObject *parent = nullptr);
@@ -43,6 +46,15 @@ public:
     // unless a test installs another (empty: back to it).
     using Constructor = std::function<CatalogoCanalesTvPtr(const QStringList &, const canales::DebeParar &)>;
     static void setConstructor(Constructor constructor);
+    // The programme-guide addresses the sources name (beside those of the
+    // playlists' headers): the source service's unless a test installs
+    // others; none when only the playlists are installed.
+    using FuentesGuia = std::function<QCoro::Task<QStringList>()>;
+    static void setFuentesGuia(FuentesGuia fuentes);
+    // Reads the guide of some addresses: the program's guide store unless a
+    // test or a benchmark installs another (empty: back to it).
+    using CargadorGuia = std::function<QCoro::Task<GuiaProgramasPtr>(QStringList direcciones)>;
+    static void setCargadorGuia(CargadorGuia cargador);
 
     // Start: the list kept in memory when there is one, a load otherwise.
     Q_INVOKABLE void iniciar();
@@ -62,6 +74,10 @@ public:
 
     // The load itself, awaitable (tests); what cargarCanales() starts.
     static QCoro::Task<> cargar(QPointer<TvScreenState> pantalla);
+    // The guide of a load, started beside it and never awaited by it: kept
+    // in GuiaTvEnMemoria for that generation of the list, unless a later
+    // guide load has begun.
+    static QCoro::Task<> cargarGuia(QStringList direcciones, quint64 generacion);
 
     bool cargando() const { return m_cargando; }
     bool error() const { return m_error; }
@@ -69,6 +85,7 @@ public:
     int totalFiltrados() const { return m_modelo->rowCount(); }
     QString busqueda() const { return m_busqueda; }
     CanalesTvModel *canales() const { return m_modelo; }
+    ModeloGuia *guia() const { return m_guia; }
 
 Q_SIGNALS:
     void cambiado();
@@ -78,6 +95,7 @@ private:
     void mostrar(ListaCanalesTv lista, quint64 generacion);
 
     CanalesTvModel *m_modelo;
+    ModeloGuia *m_guia;
     std::shared_ptr<CargaCanalesTv> m_carga; // this screen's latest load, while it runs
     quint64 m_generacionMostrada = 0;         // of the list in memory the shown list belongs to
     QString m_busqueda;

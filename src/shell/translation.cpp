@@ -125,6 +125,11 @@ const std::vector<Rule> &rules()
         r.push_back({whole(uR"(Audio: (.+))"), Shape::AudioLabel, {}});
         r.push_back({whole(uR"(Subtítulo: (.+))"), Shape::PrefixTr,
                      {u"Subtitle:", u"Legenda:", u"Sous-titre :", u"Sottotitolo:", u"Untertitel:"}});
+        // The programme guide: the time left on air, and what comes next.
+        r.push_back({whole(uR"(Quedan (\d+ h \d+ min|\d+ h|\d+ min))"), Shape::Template,
+                     {u"{t} left", u"Faltam {t}", u"Encore {t}", u"Mancano {t}", u"Noch {t}"}, u"{t}"});
+        r.push_back({whole(uR"(Después: (.+))"), Shape::Prefix,
+                     {u"Next:", u"Depois:", u"Ensuite :", u"Dopo:", u"Danach:"}});
         r.push_back({whole(uR"(Brillo (.+))"), Shape::Prefix,
                      {u"Brightness", u"Brilho", u"Luminosité", u"Luminosità", u"Helligkeit"}});
         r.push_back({whole(uR"(Volumen (.+))"), Shape::Prefix,

@@ -57,6 +57,8 @@ void ocultarEnRegistro(const VextoUserSource &s)
         log::addSecret(s.manifestUrl.left(corte));
     for (const QString &tv : s.tvUrls)
         log::addSecret(tv);
+    for (const QString &epg : s.epgUrls)
+        log::addSecret(epg);
 }
 
 QUrl analizar(const QString &texto) { return QUrl(texto.trimmed(), QUrl::TolerantMode); }
@@ -127,13 +129,18 @@ VextoUserSource VextoUserSource::fromJson(const Json &o)
     s.name = textOfPresent(o, "name").value_or(kFuenteVextoNombre).trimmed();
     s.url = textOfPresent(o, "url").value_or(QString()).trimmed();
     s.manifestUrl = textOfPresent(o, "manifest_url").value_or(QString()).trimmed();
-    if (const Json *tv = json::find(o, "tv_urls"); tv && tv->is_array()) {
-        for (const Json &item : *tv) {
-            const QString texto = json::textOf(item).trimmed();
-            if (!texto.isEmpty())
-                s.tvUrls.append(texto);
+    const auto textos = [&o](const char *clave, QStringList &destino) {
+        if (const Json *lista = json::find(o, clave); lista && lista->is_array()) {
+            for (const Json &item : *lista) {
+                const QString texto = json::textOf(item).trimmed();
+                if (!texto.isEmpty())
+                    destino.append(texto);
+            }
         }
-    }
+    };
+    textos("tv_urls", s.tvUrls);
+    // Records stored before guides existed have none.
+    textos("epg_urls", s.epgUrls);
     const Json *enabled = json::find(o, "enabled");
     s.enabled = !(enabled && enabled->is_boolean() && !enabled->get<bool>());
     const Json *protegida = json::find(o, "protected_by_vexto");
@@ -146,11 +153,15 @@ Json VextoUserSource::toJson() const
     Json tv = Json::array();
     for (const QString &t : tvUrls)
         tv.push_back(json::toStd(t));
+    Json epg = Json::array();
+    for (const QString &t : epgUrls)
+        epg.push_back(json::toStd(t));
     return Json{{"id", json::toStd(id)},
                 {"name", json::toStd(name)},
                 {"url", json::toStd(url)},
                 {"manifest_url", json::toStd(manifestUrl)},
                 {"tv_urls", std::move(tv)},
+                {"epg_urls", std::move(epg)},
                 {"enabled", enabled},
                 {"protected_by_vexto", protectedByVexto}};
 }
@@ -526,6 +537,7 @@ QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QStr
         bool vacio = true;
         bool ofreceStreams = false;
         QStringList tv;
+        QStringList epg;
         std::optional<QString> nombre;
     };
     auto lectura = runOffThreadIfLarge(r.body.size(), [body = r.body, exito = exitoHttp(r.status)] {
@@ -548,16 +560,21 @@ QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QStr
                 }
             }
         }
-        if (const Json *listas = json::find(objeto, "vexto_live_tv_sources"); listas && listas->is_array()) {
-            QSet<QString> vistas;
-            for (const Json &item : *listas) {
-                const QString texto = json::textOf(item).trimmed();
-                if (!vistas.contains(texto) && isValidWebUri(analizar(texto))) {
-                    vistas.insert(texto);
-                    l.tv.append(texto);
+        // Web addresses, each once, first occurrence first.
+        const auto direcciones = [&objeto](const char *clave, QStringList &destino) {
+            if (const Json *listas = json::find(objeto, clave); listas && listas->is_array()) {
+                QSet<QString> vistas;
+                for (const Json &item : *listas) {
+                    const QString texto = json::textOf(item).trimmed();
+                    if (!vistas.contains(texto) && isValidWebUri(analizar(texto))) {
+                        vistas.insert(texto);
+                        destino.append(texto);
+                    }
                 }
             }
-        }
+        };
+        direcciones("vexto_live_tv_sources", l.tv);
+        direcciones("vexto_epg_sources", l.epg);
         l.nombre = textOfPresent(objeto, "name");
         return l;
     });
@@ -566,6 +583,7 @@ QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QStr
         throwSourceResponse(leido.error);
 
     QStringList tv;
+    QStringList epg;
     QString manifest;
     QString nombre = name.trimmed();
     if (leido.listaM3u) {
@@ -579,6 +597,7 @@ QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QStr
         if (leido.ofreceStreams && direccion.path(QUrl::FullyEncoded).endsWith(QLatin1String("/manifest.json")))
             manifest = url;
         tv = leido.tv;
+        epg = leido.epg;
         if (manifest.isEmpty() && tv.isEmpty())
             throw VextoContentException(
                 QStringLiteral("vexto_source_incompatible"),
@@ -593,6 +612,7 @@ QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QStr
     fuente.url = url;
     fuente.manifestUrl = manifest;
     fuente.tvUrls = tv;
+    fuente.epgUrls = epg;
     fuente.enabled = true;
     fuente.protectedByVexto = true;
     ocultarEnRegistro(fuente);
@@ -711,6 +731,21 @@ QCoro::Task<QStringList> VextoSourceService::downloadTvPlaylists()
         if (!t.trimmed().isEmpty())
             listas.append(t);
     co_return listas;
+}
+
+QCoro::Task<QStringList> VextoSourceService::tvGuideUrls()
+{
+    auto carga = load();
+    co_await std::move(carga);
+    QStringList guias;
+    for (const VextoUserSource &s : estado().actuales) {
+        if (!s.enabled)
+            continue;
+        for (const QString &texto : s.epgUrls)
+            if (!guias.contains(texto) && isValidWebUri(analizar(texto)))
+                guias.append(texto);
+    }
+    co_return guias;
 }
 
 } // namespace vexto

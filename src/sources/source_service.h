@@ -70,6 +70,7 @@ struct VextoUserSource
     QString url;
     QString manifestUrl;
     QStringList tvUrls;
+    QStringList epgUrls; // programme guides (XMLTV) the source names
     bool enabled = true;
     bool protectedByVexto = false;
 
@@ -78,7 +79,7 @@ struct VextoUserSource
 
     // Lenient reading of a stored object (see the store's rules in the .cpp).
     static VextoUserSource fromJson(const Json &object);
-    // The seven keys, always in the same order.
+    // The eight keys, always in the same order.
     Json toJson() const;
 
     bool operator==(const VextoUserSource &) const = default;
@@ -137,6 +138,9 @@ public:
     static QCoro::Task<Json> getStreams(QString type, QString id);
     // Texts of every live-TV playlist of the enabled sources; none blank.
     static QCoro::Task<QStringList> downloadTvPlaylists();
+    // The programme-guide addresses the enabled sources name, each once, in
+    // order (the playlists may name more in their headers).
+    static QCoro::Task<QStringList> tvGuideUrls();
 
     // Pure helpers the service is built from.
     static bool isValidWebUri(const QUrl &url);

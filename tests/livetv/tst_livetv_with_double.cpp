@@ -1,5 +1,6 @@
 // Live TV against the service double, as the running program meets it: the
-// account's playlists downloaded, merged and searched; a channel whose first
+// account's playlists downloaded, merged and searched, with the guides they
+// and the source name on the cards; a channel whose first
 // address is dead played from its second with the real libmpv; a channel's
 // headers reaching only its own requests; removing the source empties the tab.
 
@@ -8,6 +9,7 @@
 #include "demo_server.h"
 #include "language.h"
 #include "log.h"
+#include "modelo_guia.h"
 #include "mpv_engine.h"
 #include "reproductor_tv_screen_state.h"
 #include "secrets.h"
@@ -64,6 +66,16 @@ QVariantMap canalLlamado(TvScreenState &estado, const QString &nombre)
     return canal;
 }
 
+// What the guide has on now on the card of the channel whose name holds `nombre`.
+QString programaDe(TvScreenState &estado, const QString &nombre)
+{
+    estado.filtrarCanales(nombre);
+    const QString titulo =
+        estado.guia()->ahoraYSiguiente(0).value(QStringLiteral("ahora")).toMap().value(QStringLiteral("titulo")).toString();
+    estado.filtrarCanales(QString());
+    return titulo;
+}
+
 QStringList direcciones(const QVariantMap &canal)
 {
     QStringList out;
@@ -84,6 +96,8 @@ class TstLiveTvWithDouble : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The program's guide cache, for this run only.
+        qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
         demo::Options o;
         o.freePorts = true;
         o.makeMedia = !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
@@ -153,6 +167,13 @@ private Q_SLOTS:
         // rtmp is not offered.
         estado.filtrarCanales(QStringLiteral("radio vieja"));
         QCOMPARE(estado.totalFiltrados(), 0);
+
+        // The guides: the main playlist's by tvg-id, the gzip one, the one
+        // that knows its channels by name, and the account's own (with the
+        // session), each with something on air now.
+        QTRY_VERIFY_WITH_TIMEOUT(estado.guia()->disponible(), 20000);
+        for (const char *canal : {"vexto noticias", "cocina abierta", "viajes", "mundo directo", "canal eterno"})
+            QVERIFY2(!programaDe(estado, QString::fromUtf8(canal)).isEmpty(), canal);
     }
 
     void primeraSenalMuertaReproduceLaSegunda()

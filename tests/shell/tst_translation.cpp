@@ -93,7 +93,7 @@ void TstTranslation::languageName()
 void TstTranslation::tableShape()
 {
     const auto rows = translationTable();
-    QCOMPARE(rows.size(), size_t(315));
+    QCOMPARE(rows.size(), size_t(329));
 
     QSet<QString> keys;
     for (const TranslationRow &row : rows) {
@@ -329,6 +329,16 @@ void TstTranslation::translate_data()
         "Voulez-vous reprendre à 05:10 ou commencer l’épisode depuis le début ?");
     row("trying source de", "Probando fuente 2/5", "de", "Quelle wird getestet 2/5");
     row("signal it", "Señal 3", "it", "Segnale 3");
+
+    // The programme guide: the time left (minutes, hours) and the next
+    // programme, whose title is data.
+    row("time left en", "Quedan 25 min", "en", "25 min left");
+    row("time left hours pt", "Quedan 1 h 5 min", "pt", "Faltam 1 h 5 min");
+    row("time left whole hours de", "Quedan 2 h", "de", "Noch 2 h");
+    row("time left needs a unit", "Quedan 25", "en", "Quedan 25");
+    row("one minute left it", "Queda 1 min", "it", "Manca 1 min");
+    row("next fr", "Después: 21:30 Journal", "fr", "Ensuite : 21:30 Journal");
+    row("next keeps the title", "Después: 22:00 Después: otra", "en", "Next: 22:00 Después: otra");
 
     // Audio and subtitle labels translate the captured track name too.
     row("audio changed de", "Audio cambiado a: Inglés", "de", "Audio geändert zu: Englisch");

@@ -85,21 +85,25 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("guardado");
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QStringList>("tv");
+        QTest::addColumn<QStringList>("guias");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("protegida");
 
         QTest::newRow("complete") << dump({{"id", "a"}, {"name", " Mi fuente "}, {"url", " http://x/y "}, {"manifest_url", ""},
-                                            {"tv_urls", {" http://x/1.m3u ", "", 5}}, {"enabled", true},
+                                            {"tv_urls", {" http://x/1.m3u ", "", 5}},
+                                            {"epg_urls", {" http://x/g.xml.gz ", "", 6}}, {"enabled", true},
                                             {"protected_by_vexto", true}})
-                                  << "Mi fuente" << QStringList{"http://x/1.m3u", "5"} << true << true;
+                                  << "Mi fuente" << QStringList{"http://x/1.m3u", "5"}
+                                  << QStringList{"http://x/g.xml.gz", "6"} << true << true;
+        // Stored before guides existed: none.
         QTest::newRow("enabled as text counts as on, protected as text as off")
             << QByteArray(R"({"id":"a","url":"u","enabled":"no","protected_by_vexto":"true"})") << "Fuente VEXTO"
-            << QStringList{} << true << false;
+            << QStringList{} << QStringList{} << true << false;
         QTest::newRow("disabled only by false") << QByteArray(R"({"id":"a","url":"u","enabled":false})")
-                                                << "Fuente VEXTO" << QStringList{} << false << false;
-        QTest::newRow("empty name stays empty, tv not a list")
-            << dump({{"id", "a"}, {"url", "u"}, {"name", ""}, {"tv_urls", "http://x/1.m3u"}}) << "" << QStringList{}
-            << true << false;
+                                                << "Fuente VEXTO" << QStringList{} << QStringList{} << false << false;
+        QTest::newRow("empty name stays empty, tv and guides not lists")
+            << dump({{"id", "a"}, {"url", "u"}, {"name", ""}, {"tv_urls", "http://x/1.m3u"}, {"epg_urls", "http://x/g.xml"}})
+            << "" << QStringList{} << QStringList{} << true << false;
     }
 
     void storedRecordIsReadLeniently()
@@ -108,14 +112,17 @@ private Q_SLOTS:
         const VextoUserSource s = VextoUserSource::fromJson(json::decodeOrNull(guardado));
         QTEST(s.name, "nombre");
         QTEST(s.tvUrls, "tv");
+        QTEST(s.epgUrls, "guias");
         QTEST(s.enabled, "enabled");
         QTEST(s.protectedByVexto, "protegida");
-        // Written back: the seven keys in their fixed order.
+        // Written back: the eight keys in their fixed order, and read back the same.
         QStringList claves;
         const Json escrito = s.toJson();
         for (const auto &[k, v] : escrito.items())
             claves << QString::fromStdString(k);
-        QCOMPARE(claves, (QStringList{"id", "name", "url", "manifest_url", "tv_urls", "enabled", "protected_by_vexto"}));
+        QCOMPARE(claves, (QStringList{"id", "name", "url", "manifest_url", "tv_urls", "epg_urls", "enabled",
+                                      "protected_by_vexto"}));
+        QCOMPARE(VextoUserSource::fromJson(escrito), s);
     }
 
     void loadingKeepsTheFirstUsableSource()
@@ -311,6 +318,30 @@ private Q_SLOTS:
         QCOMPARE(s.id.size(), 24);
         QVERIFY(s.enabled && s.protectedByVexto);
         QCOMPARE(m_servicio.totalPedidos(), 1);  // no registration asked for
+    }
+
+    // The manifest's guides: web addresses only, each once, kept with the
+    // source and handed out with it.
+    void guideAddressesOfTheSource()
+    {
+        iniciarSesion();
+        m_servicio.servir(kLista, json200({{"vexto_live_tv_sources", {"http://a/1.m3u"}},
+                                           {"vexto_epg_sources",
+                                            {" http://a/g.xml ", "ftp://a/g.xml", "", "http:///sinhost", 7,
+                                             "http://a/g.xml", "https://b/g.xml.gz"}}}));
+        const QString lista = web(kLista);
+        const VextoUserSource s = resultado(VextoSourceService::validateSource({}, {}, lista, false));
+        QCOMPARE(s.epgUrls, (QStringList{"http://a/g.xml", "https://b/g.xml.gz"}));
+
+        // A playlist address names its guides in its own header: none here.
+        m_servicio.servir("/wp-json/vexto/v1/source/k1/tv.m3u", {200, "#EXTM3U url-tvg=\"http://a/g.xml\"\n", "audio/x-mpegurl", 0});
+        QCOMPARE(resultado(VextoSourceService::validateSource({}, {}, web("/wp-json/vexto/v1/source/k1/tv.m3u"), false)).epgUrls,
+                 QStringList{});
+
+        m_servicio.registrada(true, lista);
+        resultado(VextoSourceService::refreshSources());
+        QCOMPARE(fuentesGuardadas()[0]["epg_urls"], Json::array({"http://a/g.xml", "https://b/g.xml.gz"}));
+        QCOMPARE(resultado(VextoSourceService::tvGuideUrls()), (QStringList{"http://a/g.xml", "https://b/g.xml.gz"}));
     }
 
     void refusalMessagesByCode_data()

@@ -246,14 +246,17 @@ private Q_SLOTS:
         COMPARE_JSON(m["vexto_live_tv_sources"],
                  Json::array({a.mainPlaylist, a.extraPlaylist, a.mainPlaylist, "ftp://x/y.m3u", "  ", "notaurl",
                               a.worldPlaylist}));
+        COMPARE_JSON(m["vexto_epg_sources"], Json::array({a.accountGuide, "ftp://x/guia.xml", " ", a.accountGuide}));
 
         const Json onStream = parsed(get(a.streamAddon, auth()));
         COMPARE_JSON(onStream["resources"], Json::array({"stream"}));
         QVERIFY(!onStream.contains("vexto_live_tv_sources"));
+        QVERIFY(!onStream.contains("vexto_epg_sources"));
 
         const Json live = parsed(get(a.liveList, auth()));
         QVERIFY(!live.contains("resources"));
         COMPARE_JSON(live["vexto_live_tv_sources"], Json::array({a.mainPlaylist, a.extraPlaylist, a.lowerPlaylist}));
+        COMPARE_JSON(live["vexto_epg_sources"], Json::array({a.accountGuide}));
     }
 
     void streams_data()
@@ -349,7 +352,7 @@ private Q_SLOTS:
         auto main = get(a.mainPlaylist, auth());
         QCOMPARE(main->status, 200);
         QCOMPARE(main->get_header_value("Content-Type").rfind("audio/x-mpegurl", 0), size_t(0));
-        QVERIFY(main->body.rfind("#EXTM3U", 0) == 0);
+        QVERIFY(main->body.rfind("#EXTM3U x-tvg-url=\"" + m_server->webOrigin() + "/demo/epg.xml\"\n", 0) == 0);
         const std::vector<std::string> parts{"#EXTVLCOPT:http-user-agent=", "#EXTVLCOPT:http-referrer=",
                                              "tvg-logo=\"", "group-title=\"", live + "?ch=faro",
                                              m_server->mediaBase() + "dead.mp4?ch=faro"};
@@ -360,17 +363,22 @@ private Q_SLOTS:
         QCOMPARE(extra.value("encoding", ""), std::string("base64"));
         const QByteArray decoded = QByteArray::fromBase64(
             QByteArray::fromStdString(extra.value("playlist", "")), QByteArray::AbortOnBase64DecodingErrors);
-        QVERIFY(decoded.startsWith("#EXTM3U\n#EXTINF:"));
+        const std::string guiaCocina = m_server->webOrigin() + "/demo/epg-cocina.xml.gz";
+        QVERIFY(decoded.startsWith(QByteArray::fromStdString("#EXTM3U url-tvg=\"" + guiaCocina + "\"\n#EXTINF:")));
         QVERIFY(decoded.contains(QByteArray::fromStdString(live)));
 
         auto lower = get(a.lowerPlaylist, auth());
         QCOMPARE(lower->status, 200);
-        QVERIFY(lower->body.rfind("#extm3u\n", 0) == 0);
+        QVERIFY(lower->body.rfind("#extm3u url-tvg=\"" + guiaCocina + "\"\n", 0) == 0);
 
         // Written the way some servers do: byte-order mark, CRLF, #EXTHTTP.
         auto world = get(a.worldPlaylist, auth());
         QCOMPARE(world->status, 200);
-        QVERIFY(world->body.rfind("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:", 0) == 0);
+        const std::string web = m_server->webOrigin();
+        QVERIFY(world->body.rfind("\xEF\xBB\xBF#EXTM3U x-tvg-url=\"" + web + "/demo/epg-nombres.xml, " + web
+                                      + "/demo/epg.xml\"\r\n#EXTINF:",
+                                  0)
+                == 0);
         QVERIFY(world->body.find("\r\n#EXTHTTP:{\"User-Agent\":") != std::string::npos);
         QVERIFY(world->body.find("stallafter.mp4") != std::string::npos);
     }

@@ -196,10 +196,12 @@ Json manifest(const SourceAddresses &a, const std::string &key, Host host)
            {"types", Json::array({"movie", "series"})},
            {"idPrefixes", Json::array({"tt"})},
            {"catalogs", Json::array()}};
-    if (host == Host::Web)
+    if (host == Host::Web) {
         m["vexto_live_tv_sources"] =
             Json::array({a.mainPlaylist, a.extraPlaylist, a.mainPlaylist, "ftp://x/y.m3u", "  ", "notaurl",
                          a.worldPlaylist});
+        m["vexto_epg_sources"] = Json::array({a.accountGuide, "ftp://x/guia.xml", " ", a.accountGuide});
+    }
     return m;
 }
 
@@ -420,7 +422,7 @@ std::string mainPlaylist(const DemoServer &server)
 std::string extraPlaylist(const DemoServer &server)
 {
     const std::string live = server.mediaBase() + "live/chan1/index.m3u8";
-    return "#EXTM3U\n"
+    return "#EXTM3U url-tvg=\"" + server.webOrigin() + "/demo/epg-cocina.xml.gz\"\n"
            "#EXTINF:-1 tvg-id=\"VextoNoticias.demo\" group-title=\"Noticias\",Vexto Noticias\n"
            + live + "?ch=noticias-extra\n"
            "#EXTINF:-1 tvg-id=\"CocinaAbierta.demo\" tvg-logo=\"" + server.webOrigin()
@@ -433,7 +435,7 @@ std::string extraPlaylist(const DemoServer &server)
 std::string lowerPlaylist(const DemoServer &server)
 {
     const std::string live = server.mediaBase() + "live/chan1/index.m3u8";
-    return "#extm3u\n"
+    return "#extm3u url-tvg=\"" + server.webOrigin() + "/demo/epg-cocina.xml.gz\"\n"
            "#EXTINF:-1 tvg-id=\"Clasicos.demo\" group-title=\"Cine\",Clásicos de Siempre\n"
            + live + "?ch=clasicos\n"
            "#EXTINF:-1 tvg-id=\"CanalFaro.demo\" group-title=\"Cine\",Canal Faro\n"
@@ -449,7 +451,7 @@ std::string worldPlaylist(const DemoServer &server)
     const std::string media = server.mediaBase();
     const std::string live = media + "live/chan1/index.m3u8";
     const std::string logo = web + "/demo/logo/";
-    std::string text = "\xEF\xBB\xBF#EXTM3U\n"
+    std::string text = "\xEF\xBB\xBF#EXTM3U x-tvg-url=\"" + web + "/demo/epg-nombres.xml, " + web + "/demo/epg.xml\"\n"
            "#EXTINF:-1 tvg-id=\"VextoNoticias.demo@HD\" group-title=\"Noticias\",Vexto Noticias HD\n"
            "#EXTHTTP:{\"User-Agent\":\"VextoHttp/1.0\",\"Referer\":\"" + web + "/mundo\",\"Cookie\":\"x=1\"}\n"
            + live + "?ch=noticias-mundo\n"
@@ -480,6 +482,8 @@ std::string kindOf(const std::string &file)
         return "manifest";
     if (file == "live.json")
         return "live";
+    if (file == "tv/guia.xml")
+        return "guide";
     if (file.rfind("tv/", 0) == 0)
         return "playlist";
     if (file.rfind("stream/", 0) == 0)
@@ -527,10 +531,13 @@ void answerSource(DemoServer &server, SourcesState &state, Host host, const std:
         return answerJson(res, 200,
                           Json{{"name", "VEXTO Live"},
                                {"vexto_live_tv_sources",
-                                Json::array({addresses.mainPlaylist, addresses.extraPlaylist, addresses.lowerPlaylist})}});
+                                Json::array({addresses.mainPlaylist, addresses.extraPlaylist, addresses.lowerPlaylist})},
+                               {"vexto_epg_sources", Json::array({addresses.accountGuide})}});
     }
     if (file == "tv/main.m3u")
         return res.set_content(mainPlaylist(server), "audio/x-mpegurl; charset=UTF-8");
+    if (file == "tv/guia.xml")
+        return res.set_content(accountGuideXml(server), "application/xml; charset=UTF-8");
     if (file == "tv/lower.m3u")
         return res.set_content(lowerPlaylist(server), "audio/x-mpegurl; charset=UTF-8");
     if (file == "tv/mundo.m3u")
@@ -626,7 +633,8 @@ SourceAddresses sourceAddresses(const DemoServer &server, const std::string &key
     const std::string web = server.webOrigin() + kSourceRestPath + key + "/";
     return SourceAddresses{web + "manifest.json", server.streamOrigin() + kSourceAddonPath + key + "/manifest.json",
                            web + "live.json",     web + "tv/main.m3u",
-                           web + "tv/extra.json", web + "tv/lower.m3u", web + "tv/mundo.m3u"};
+                           web + "tv/extra.json", web + "tv/lower.m3u", web + "tv/mundo.m3u",
+                           web + "tv/guia.xml"};
 }
 
 void addSourceRoutes(DemoServer &server)

@@ -9,17 +9,24 @@
 //   http://127.0.0.1:47800/wp-json/vexto/v1/source/d1001-7f3k/manifest.json
 //       addon for movies and series whose manifest also lists the Live TV
 //       playlists ("vexto_live_tv_sources", with a repeat and three items
-//       that are not web addresses)
+//       that are not web addresses) and the account's programme guide
+//       ("vexto_epg_sources": tv/guia.xml below, with a repeat and two
+//       items that are not web addresses)
 //   http://127.0.0.2:47801/addon/d1001-7f3k/manifest.json
 //       the same addon on the stream host, without playlists
 //   http://127.0.0.1:47800/wp-json/vexto/v1/source/d1001-7f3k/live.json
-//       only a list of the three playlists below
+//       only a list of the three playlists below, and of the account's guide
 //   http://127.0.0.1:47800/wp-json/vexto/v1/source/d1001-7f3k/tv/main.m3u
-//       M3U playlist (audio/x-mpegurl)
+//       M3U playlist (audio/x-mpegurl), its guide in the header's x-tvg-url
 //   http://127.0.0.1:47800/wp-json/vexto/v1/source/d1001-7f3k/tv/extra.json
-//       {"encoding": "base64", "playlist": <Base64 of a second M3U>}
+//       {"encoding": "base64", "playlist": <Base64 of a second M3U>}, whose
+//       header names the gzip guide in url-tvg
 //   http://127.0.0.1:47800/wp-json/vexto/v1/source/d1001-7f3k/tv/lower.m3u
-//       M3U whose first line is "#extm3u"
+//       M3U whose first line is "#extm3u" (url-tvg: the gzip guide)
+//   http://127.0.0.1:47800/wp-json/vexto/v1/source/d1001-7f3k/tv/mundo.m3u
+//       M3U with a byte-order mark and CRLF lines, two guides in its x-tvg-url
+//   http://127.0.0.1:47800/wp-json/vexto/v1/source/d1001-7f3k/tv/guia.xml
+//       the account's programme guide, XMLTV (service_epg.cpp)
 // Below each addon's directory the stream resource answers
 //   stream/movie/<imdb id>.json and stream/series/<imdb id>:<season>:<episode>.json
 // with streams for the catalogue's titles (catalogue.h), playable from the
@@ -54,7 +61,7 @@
 // State: {"bindDevice": bool,
 //         "sources": [{"account_id", "source_url", "device_id"}],
 //         "requests": {"my-source GET": n, "my-source POST": n, "my-source DELETE": n,
-//                      "manifest": n, "live": n, "playlist": n, "stream": n, "other": n}}
+//                      "manifest": n, "live": n, "playlist": n, "guide": n, "stream": n, "other": n}}
 // Requests are counted whether answered or refused.
 
 #include <string>
@@ -82,6 +89,7 @@ struct SourceAddresses {
     std::string extraPlaylist;  // the Base64 object
     std::string lowerPlaylist;
     std::string worldPlaylist;  // BOM, CRLF, #EXTHTTP
+    std::string accountGuide;   // tv/guia.xml, the guide the manifests list
 };
 SourceAddresses sourceAddresses(const DemoServer &server, const std::string &key = kDemoSourceKey);
 

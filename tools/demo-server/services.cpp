@@ -12,6 +12,7 @@ void registerServices(DemoServer &server)
     addTmdbRoutes(server);
     addChartRoutes(server);
     addSubtitleRoutes(server);
+    addEpgRoutes(server);
 }
 
 } // namespace vexto::demo

@@ -37,6 +37,10 @@ void addSourceRoutes(DemoServer &server);   // web: my-source and source/; strea
 void addTmdbRoutes(DemoServer &server);     // tmdb: /3/ the catalogue (catalogue.h), /t/p/ its images
 void addChartRoutes(DemoServer &server);    // charts: /graphql the top-10 charts, /images/ their posters
 void addSubtitleRoutes(DemoServer &server); // subtitles: /subtitles/ the OpenSubtitles-style addon, /files/ its SRTs
+void addEpgRoutes(DemoServer &server);      // web: /demo/epg* the demo channels' programme guides (XMLTV)
+// The account's own guide, which the sources' routes answer below its source
+// directory once their checks pass (service_epg.cpp).
+std::string accountGuideXml(const DemoServer &server);
 
 // cpp-httplib answers a Range reaching past the end with a Content-Range (and,
 // for a content provider, a Content-Length) that reaches past it too; this
