@@ -583,6 +583,8 @@ std::vector<CanalTv> parsearM3u(std::string_view texto, const std::function<bool
                 canal.nombre.assign(kCanalEnVivo);
             canal.tvgId = leerAtributo(extinf, "tvg-id");
             canal.logo = leerAtributo(extinf, "tvg-logo");
+            if (std::string grupo = leerAtributo(extinf, "group-title"); !grupo.empty())
+                canal.grupo = colapsarEspacios(grupo);
             canal.fuentes.push_back(FuenteTv{std::string(direccion), std::move(headers)});
             canales.push_back(std::move(canal));
         }
