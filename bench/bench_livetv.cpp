@@ -7,6 +7,7 @@
 #include "canales_tv.h"
 #include "image_cache.h"
 #include "process_memory.h"
+#include "store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -205,6 +207,9 @@ int main(int argc, char *argv[])
     CanalesTvEnMemoria::vaciar();
     if (argc > 1 && QByteArray(argv[1]) == "--sin-pantalla")
         return 0;
+    // The tab reads the profile's favourites: from a store of its own.
+    QTemporaryDir datos;
+    KeyValueStore::openAt(datos.filePath(QStringLiteral("vexto-store.sqlite3")));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QLatin1String(RemoteImageProvider::providerId), new RemoteImageProvider());

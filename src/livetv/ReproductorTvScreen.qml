@@ -6,13 +6,15 @@ import Vexto.Shell
 import Vexto.LiveTv
 
 // Full-window player of one live channel, pushed on the root navigator with
-// the channel record. All behaviour lives in ReproductorTvScreenState; this
-// file lays it out and hands it the input.
+// the channel record and, from the grid, what it may change channel between
+// (zapping). All behaviour lives in ReproductorTvScreenState; this file lays
+// it out and hands it the input.
 FocusScope {
     id: root
     objectName: "reproductorTvScreen"
 
     property alias canal: estado.canal
+    property alias zapping: estado.zapping
     property alias estado: estado
 
     focus: true
@@ -88,11 +90,18 @@ FocusScope {
         anchors.fill: parent
         visible: !estado.listo
         BusyIndicator {
+            id: girando
             anchors.centerIn: parent
             running: parent.visible && !estado.noDisponible
             visible: !estado.noDisponible
             width: 56
             height: 56
+        }
+        AvisoConexion {
+            anchors.top: girando.bottom
+            anchors.topMargin: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: !estado.noDisponible
         }
         Column {
             objectName: "vistaNoDisponible"
@@ -119,6 +128,21 @@ FocusScope {
                 background: Rectangle { radius: 22; color: parent.hovered ? Qt.lighter(Theme.accent, 1.15) : Theme.accent; implicitHeight: 44; implicitWidth: 180 }
             }
         }
+    }
+
+    // The picture waiting for data.
+    Column {
+        objectName: "almacenandoTv"
+        anchors.centerIn: parent
+        visible: estado.listo && estado.conectando
+        spacing: 12
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: parent.visible
+            width: 48
+            height: 48
+        }
+        AvisoConexion { anchors.horizontalCenter: parent.horizontalCenter }
     }
 
     // Controls.
@@ -157,6 +181,13 @@ FocusScope {
             spacing: 10
 
             BotonTv { objectName: "volverTv"; icono: "back"; onActivado: estado.cerrarReproductor() }
+            BotonTv {
+                objectName: "listaCanalesBotonTv"
+                visible: estado.zapping !== null
+                icono: "list"
+                ayuda: Idioma.traducir("Lista de canales", Idioma.codigo)
+                onActivado: estado.abrirListaCanales()
+            }
             Text {
                 Layout.fillWidth: true
                 texto: estado.nombre
@@ -222,11 +253,14 @@ FocusScope {
             onActivado: estado.alternarReproduccion()
         }
 
+        // Not beside "not available": no address is live then.
         Row {
+            objectName: "filaSenalTv"
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             anchors.margins: 24
             spacing: 10
+            visible: !estado.noDisponible
             Rectangle { width: 8; height: 8; radius: 4; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
             Text { texto: "SEÑAL EN DIRECTO"; color: "white"; font.pixelSize: 13; font.bold: true; font.letterSpacing: 1.1 }
             Text {
@@ -271,6 +305,47 @@ FocusScope {
                 height: parent.height * Math.max(0, Math.min(1, estado.ajustandoBrillo ? (estado.brillo - 0.35) / 1.15
                                                                                        : estado.volumen / 100))
             }
+        }
+    }
+
+    // The channel list over the picture, made only while it is open; closed,
+    // the keyboard is the player's again.
+    Loader {
+        id: listaCanales
+        anchors.fill: parent
+        active: estado.listaCanalesVisible && estado.zapping !== null
+        sourceComponent: ListaCanalesReproductorTv {
+            canales: estado.zapping.canales
+            filaActual: estado.zapping.filaActual
+            busqueda: estado.zapping.busqueda
+            // The guide's now/next for these rows goes here once the list has it.
+            guia: null
+            onBuscar: (texto) => estado.zapping.filtrar(texto)
+            onElegir: (fila) => estado.elegirCanal(fila)
+            onCerrar: estado.cerrarListaCanales()
+        }
+        onLoaded: item.abrir()
+        onActiveChanged: if (!active) root.forceActiveFocus()
+    }
+
+    // What the connection is doing: "Conectando con el canal...", and once
+    // it moves on to another address, which one.
+    component AvisoConexion: Column {
+        objectName: "avisoConexionTv"
+        spacing: 6
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            texto: estado.indiceFuente > 0 ? "Probando otra señal..." : "Conectando con el canal..."
+            color: "white"
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: estado.indiceFuente > 0
+            texto: "Señal " + (estado.indiceFuente + 1) + "/" + estado.totalFuentes
+            color: Theme.textDim
+            font.pixelSize: 13
         }
     }
 

@@ -298,10 +298,12 @@ void TvScreenState::filtrarCanales(const QString &texto)
 
 QVariantList TvScreenState::chips() const
 {
-    const auto chip = [](const QString &nombre, bool traducir) {
-        return QVariantMap{{QStringLiteral("nombre"), nombre}, {QStringLiteral("traducir"), traducir}};
+    const auto chip = [](const QString &nombre, bool traducir, const QString &icono = {}) {
+        return QVariantMap{{QStringLiteral("nombre"), nombre}, {QStringLiteral("traducir"), traducir},
+                           {QStringLiteral("icono"), icono}};
     };
-    QVariantList out{chip(QStringLiteral("Todos"), true), chip(QStringLiteral("Favoritos"), true)};
+    QVariantList out{chip(QStringLiteral("Todos"), true),
+                     chip(QStringLiteral("Favoritos"), true, QStringLiteral("star"))};
     if (m_lista.catalogo) {
         for (size_t g = 0; g < m_lista.catalogo->totalGrupos(); ++g) {
             const std::string_view nombre = m_lista.catalogo->grupo(g);

@@ -32,8 +32,8 @@ class TvScreenState : public QObject
     Q_PROPERTY(int totalFiltrados READ totalFiltrados NOTIFY cambiado)
     Q_PROPERTY(QString busqueda READ busqueda WRITE filtrarCanales NOTIFY cambiado)
     Q_PROPERTY(vexto::CanalesTvModel *canales READ canales CONSTANT)
-    // The chips above the grid: [{nombre, traducir}], "Todos" and "Favoritos"
-    // first, then the groups in the order first met.
+    // The chips above the grid: [{nombre, traducir, icono}], "Todos" and
+    // "Favoritos" first, then the groups in the order first met.
     Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsCambiados)
     Q_PROPERTY(int chip READ chip WRITE elegirChip NOTIFY cambiado)
     Q_PROPERTY(int totalFavoritos READ totalFavoritos NOTIFY cambiado)
