@@ -67,7 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (parada ? bool(detenido) : (!detenido || detenido->size() != canales.size()))
         __builtin_trap();
 
+    // The first line's attributes read together as one by one.
     const std::string_view primera = textos.front().substr(0, textos.front().find('\n'));
+    {
+        const std::string_view nombres[] = {"tvg-id", "tvg-logo", "group-title"};
+        std::string valores[3];
+        m3u::leerAtributos(primera, nombres, valores);
+        for (size_t k = 0; k < 3; ++k)
+            if (valores[k] != m3u::leerAtributo(primera, nombres[k]))
+                __builtin_trap();
+    }
     canales::filtrar(lista, QString::fromUtf8(primera.data(), qsizetype(std::min<size_t>(primera.size(), 64))));
     return 0;
 }

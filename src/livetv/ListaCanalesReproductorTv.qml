@@ -63,7 +63,7 @@ FocusScope {
         anchors.margins: 20
         width: Math.min(440, parent.width - 40)
         radius: Theme.radius
-        color: Qt.rgba(0.06, 0.07, 0.09, 0.94)
+        color: Qt.rgba(0.06, 0.07, 0.09, 0.97)
         border.color: Theme.border
 
         // Clicks on the panel stay in it.

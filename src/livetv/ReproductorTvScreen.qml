@@ -130,19 +130,22 @@ FocusScope {
         }
     }
 
-    // The picture waiting for data.
-    Column {
+    // The picture waiting for data, on a dark plate: the picture may be bright.
+    Rectangle {
         objectName: "almacenandoTv"
         anchors.centerIn: parent
         visible: estado.listo && estado.conectando
-        spacing: 12
-        BusyIndicator {
-            anchors.horizontalCenter: parent.horizontalCenter
-            running: parent.visible
-            width: 48
-            height: 48
+        width: avisoAlmacenando.width + 48
+        height: avisoAlmacenando.height + 32
+        radius: Theme.radius
+        color: Qt.rgba(0, 0, 0, 0.7)
+        Column {
+            id: avisoAlmacenando
+            anchors.centerIn: parent
+            spacing: 12
+            VextoSpinner { anchors.horizontalCenter: parent.horizontalCenter; size: 40 }
+            AvisoConexion { anchors.horizontalCenter: parent.horizontalCenter }
         }
-        AvisoConexion { anchors.horizontalCenter: parent.horizontalCenter }
     }
 
     // Controls.
@@ -246,7 +249,8 @@ FocusScope {
         BotonTv {
             objectName: "reproducirTv"
             anchors.centerIn: parent
-            visible: estado.listo
+            // While the picture waits for data, its notice is in the middle.
+            visible: estado.listo && !estado.conectando
             tamano: 76
             fondo: Qt.rgba(0, 0, 0, 0.45)
             icono: estado.reproduciendo ? "pause" : "play"

@@ -133,7 +133,8 @@ FocusScope {
             visible: !estado.cargando && !estado.sinFuente && !estado.error
             model: estado.chips
             elegido: estado.chip
-            onElegir: (indice) => estado.elegirChip(indice)
+            // Another chip is another list: it starts at its first card.
+            onElegir: (indice) => { estado.elegirChip(indice); rejilla.currentIndex = rejilla.count > 0 ? 0 : -1 }
             Keys.onUpPressed: buscador.campo.forceActiveFocus()
             Keys.onDownPressed: if (rejilla.count > 0) rejilla.forceActiveFocus()
         }

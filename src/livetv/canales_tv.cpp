@@ -488,15 +488,22 @@ CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos, const DebePara
         // the order channels took them.
         std::vector<std::uint32_t> grupoDe(fusionados.size(), CatalogoCanalesTv::kSinGrupo);
         {
-            TablaTexto porGrupo(conGrupo.size());
+            // Channels share a few spellings: each is folded once.
+            TablaTexto porGrafia(64);
+            TablaTexto porGrupo(64);
             for (const std::uint32_t indice : conGrupo) {
                 const std::string_view grupo = fusionados[indice].grupoCanal;
-                const std::string clave = m3u::normalizarTexto(grupo);
-                const std::uint64_t h = TablaTexto::hash(clave);
-                std::uint32_t g = porGrupo.buscar(clave, h);
+                const std::uint64_t hGrafia = TablaTexto::hash(grupo);
+                std::uint32_t g = porGrafia.buscar(grupo, hGrafia);
                 if (g == TablaTexto::kNinguno) {
-                    g = catalogo->agregarGrupo(grupo);
-                    porGrupo.insertar(claves.guardar(clave), h, g);
+                    const std::string clave = m3u::normalizarTexto(grupo);
+                    const std::uint64_t h = TablaTexto::hash(clave);
+                    g = porGrupo.buscar(clave, h);
+                    if (g == TablaTexto::kNinguno) {
+                        g = catalogo->agregarGrupo(grupo);
+                        porGrupo.insertar(claves.guardar(clave), h, g);
+                    }
+                    porGrafia.insertar(grupo, hGrafia, g);
                 }
                 grupoDe[indice] = g;
             }

@@ -182,6 +182,7 @@ private slots:
     void normaliza();
     void leeAtributo_data();
     void leeAtributo();
+    void leeVariosAtributosComoUnoAUno();
     void fusiona_data();
     void fusiona();
     void fusionaComoLasReglas();
@@ -335,6 +336,33 @@ void TstM3u::leeAtributo()
     QFETCH(QString, nombre);
     QFETCH(QString, esperado);
     QCOMPARE(QString::fromStdString(m3u::leerAtributo(utf8(linea), utf8(nombre))), esperado);
+    const std::string n = utf8(nombre);
+    const std::string_view nombres[] = {"tvg-logo", n, "group-title"};
+    std::string valores[3];
+    m3u::leerAtributos(utf8(linea), nombres, valores);
+    QCOMPARE(QString::fromStdString(valores[1]), esperado);
+}
+
+void TstM3u::leeVariosAtributosComoUnoAUno()
+{
+    // Lines made of attribute pieces that overlap, repeat, lack quotes or
+    // hide inside other values: reading three at once gives what reading
+    // each alone gives.
+    const char *const piezas[] = {"tvg-id=\"", "TVG-ID=\"", "xtvg-id=\"", "tvg-logo=\"", "group-title=\"",
+                                  "\"", "=", " ", ",", "a", "b\"", "group-title=", "tvg-", "id=\"\""};
+    const std::string_view nombres[] = {"tvg-id", "tvg-logo", "group-title"};
+    QRandomGenerator azar(4242);
+    for (int caso = 0; caso < 20000; ++caso) {
+        std::string linea = "#EXTINF:-1 ";
+        const int n = int(azar.bounded(12));
+        for (int i = 0; i < n; ++i)
+            linea += piezas[azar.bounded(int(std::size(piezas)))];
+        std::string valores[3];
+        m3u::leerAtributos(linea, nombres, valores);
+        for (size_t k = 0; k < 3; ++k)
+            if (valores[k] != m3u::leerAtributo(linea, nombres[k]))
+                QFAIL(qPrintable(QString::fromStdString(linea + " / " + std::string(nombres[k]))));
+    }
 }
 
 void TstM3u::fusiona_data()
