@@ -23,13 +23,14 @@ using namespace vexto;
 
 namespace {
 
-// Two news channels, one sports channel, one film channel.
+// Two news channels, one sports channel, one film channel with two addresses.
 const QString kLista = QStringLiteral(
     "#EXTM3U\n"
     "#EXTINF:-1 tvg-id=\"n1\" group-title=\"Noticias\",Noticias Uno\nhttp://127.0.0.1:9/n1\n"
     "#EXTINF:-1 tvg-id=\"n2\" group-title=\"Noticias\",Noticias Dos\nhttp://127.0.0.1:9/n2\n"
     "#EXTINF:-1 group-title=\"Deportes\",Deportes Uno\nhttp://127.0.0.1:9/d1\n"
-    "#EXTINF:-1 group-title=\"Cine\",Cine Uno\nhttp://127.0.0.1:9/c1\n");
+    "#EXTINF:-1 group-title=\"Cine\",Cine Uno\nhttp://127.0.0.1:9/c1\n"
+    "#EXTINF:-1 group-title=\"Cine\",Cine Uno\nhttp://127.0.0.1:9/c1-b\n");
 
 // The nearest ancestor (or the item itself) with that object name.
 QQuickItem *dentroDe(QQuickItem *item, const char *nombre)
@@ -185,6 +186,46 @@ private Q_SLOTS:
         QCOMPARE(tv->nombre(), primero);
         tecla(Qt::Key_Escape);
         QTRY_COMPARE(pila->property("depth").toInt(), 1);
+    }
+
+    // While a channel connects the player says so, and which address once it
+    // moves on; beside "not available" there is no signal row.
+    void conexionYNoDisponible()
+    {
+        QTRY_VERIFY(!estado()->property("cargando").toBool());
+        QMetaObject::invokeMethod(estado(), "elegirChip", Q_ARG(int, 4)); // Cine
+        QCOMPARE(estado()->property("totalFiltrados").toInt(), 1);
+        FakeMediaEngine::setOpenBehaviourForNew(FakeMediaEngine::OpenBehaviour::Hold);
+        QQuickItem *rejilla = buscar("rejillaCanales");
+        rejilla->setProperty("currentIndex", 0);
+        rejilla->forceActiveFocus();
+        tecla(Qt::Key_Return);
+        QObject *pila = m_vista->rootObject();
+        QTRY_COMPARE(pila->property("depth").toInt(), 2);
+        auto *reproductor = pila->property("currentItem").value<QQuickItem *>();
+        auto *tv = reproductor->property("estado").value<ReproductorTvScreenState *>();
+        QCOMPARE(tv->nombre(), QStringLiteral("Cine Uno"));
+        const auto textos = [reproductor] {
+            QStringList out;
+            for (QQuickItem *aviso : reproductor->findChildren<QQuickItem *>(QStringLiteral("avisoConexionTv")))
+                if (aviso->isVisible())
+                    for (QQuickItem *t : aviso->childItems())
+                        if (t->isVisible())
+                            out << t->property("text").toString();
+            return out;
+        };
+        QTRY_COMPARE(textos(), QStringList{QStringLiteral("Conectando con el canal...")});
+        FakeMediaEngine::last()->failOpen(QStringLiteral("loading failed"));
+        QTRY_COMPARE(textos(), (QStringList{QStringLiteral("Probando otra señal..."), QStringLiteral("Señal 2/2")}));
+        FakeMediaEngine::last()->failOpen(QStringLiteral("loading failed"));
+        QTRY_VERIFY(tv->noDisponible());
+        QVERIFY(reproductor->findChild<QQuickItem *>(QStringLiteral("vistaNoDisponible"))->isVisible());
+        QVERIFY(textos().isEmpty());
+        QVERIFY(reproductor->findChild<QQuickItem *>(QStringLiteral("controlesTv"))->isVisible());
+        QVERIFY(!reproductor->findChild<QQuickItem *>(QStringLiteral("filaSenalTv"))->isVisible());
+        tecla(Qt::Key_Escape);
+        QTRY_COMPARE(pila->property("depth").toInt(), 1);
+        FakeMediaEngine::setOpenBehaviourForNew(FakeMediaEngine::OpenBehaviour::Succeed);
     }
 };
 
