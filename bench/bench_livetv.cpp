@@ -13,6 +13,7 @@
 #include "image_cache.h"
 #include "loopback_server.h"
 #include "process_memory.h"
+#include "store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -211,6 +212,9 @@ int main(int argc, char *argv[])
     // between two frames from the start of the load to the grid shown.
     if (argc > 1 && QByteArray(argv[1]) == "--sin-pantalla")
         return 0;
+    // The tab reads the profile's favourites: from a store of its own.
+    QTemporaryDir datos;
+    KeyValueStore::openAt(datos.filePath(QStringLiteral("vexto-store.sqlite3")));
     const auto medirPantalla = [](const QStringList &listas, const std::function<bool(QQuickWindow *)> &listo,
                                   qint64 *msCarga) -> double {
         TvScreenState::setDescargador([listas]() -> QCoro::Task<QStringList> { co_return listas; });

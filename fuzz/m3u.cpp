@@ -1,6 +1,6 @@
 // Live-TV playlists: up to four playlists (cut at NUL bytes) parsed, merged
-// and folded into the channel catalogue, then searched by the first line; the
-// same load told to stop part-way yields nothing.
+// and folded into the channel catalogue with its groups, then searched by the
+// first line; the same load told to stop part-way yields nothing.
 
 #include "canales_tv.h"
 #include "fuzz_input.h"
@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
+#include <string>
 
 using namespace vexto;
 
@@ -33,8 +35,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     lista.orden.resize(lista.catalogo->size());
     std::iota(lista.orden.begin(), lista.orden.end(), 0u);
-    for (size_t i = 0; i < lista.catalogo->size(); ++i)
-        (void)lista.catalogo->canal(i);
+    for (size_t i = 0; i < lista.catalogo->size(); ++i) {
+        // The same group, spelled as the first channel to take it did.
+        if (m3u::normalizarTexto(lista.catalogo->canal(i).grupo) != m3u::normalizarTexto(canales[i].grupo))
+            __builtin_trap();
+    }
+    // One group per folded name; a group's chip holds only its channels.
+    std::set<std::string> plegados;
+    for (size_t g = 0; g < lista.catalogo->totalGrupos(); ++g) {
+        if (!plegados.insert(m3u::normalizarTexto(lista.catalogo->grupo(g))).second)
+            __builtin_trap();
+        if (g < 8) {
+            const ListaCanalesTv delGrupo =
+                canales::listaDelChip(lista, {canales::ChipCanalesTv::Tipo::Grupo, std::uint32_t(g)}, {});
+            for (const std::uint32_t i : delGrupo.orden)
+                if (lista.catalogo->grupoDe(i) != g)
+                    __builtin_trap();
+        }
+    }
 
     // Told to stop at its n-th question (and only then), a load yields
     // nothing; never told, it yields the whole catalogue.
@@ -49,7 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (parada ? bool(detenido) : (!detenido || detenido->size() != canales.size()))
         __builtin_trap();
 
+    // The first line's attributes read together as one by one.
     const std::string_view primera = textos.front().substr(0, textos.front().find('\n'));
+    {
+        const std::string_view nombres[] = {"tvg-id", "tvg-logo", "group-title"};
+        std::string valores[3];
+        m3u::leerAtributos(primera, nombres, valores);
+        for (size_t k = 0; k < 3; ++k)
+            if (valores[k] != m3u::leerAtributo(primera, nombres[k]))
+                __builtin_trap();
+    }
     canales::filtrar(lista, QString::fromUtf8(primera.data(), qsizetype(std::min<size_t>(primera.size(), 64))));
     return 0;
 }

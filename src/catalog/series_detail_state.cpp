@@ -225,6 +225,8 @@ QString DetalleSerieScreenState::sinopsis() const { return textoNoVacio(mostrado
 
 QString DetalleSerieScreenState::textoTemporadas() const
 {
+    if (m_temporadas.size() == 1)
+        return QStringLiteral("1 temporada");
     return QStringLiteral("%1 temporadas").arg(m_temporadas.size());
 }
 

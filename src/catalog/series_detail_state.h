@@ -68,7 +68,7 @@ class DetalleSerieScreenState : public QObject
     Q_PROPERTY(QString fondo READ fondo NOTIFY datosCambiados)
     Q_PROPERTY(QString valoracion READ valoracion NOTIFY datosCambiados)
     Q_PROPERTY(QString sinopsis READ sinopsis NOTIFY datosCambiados)
-    // "<n> temporadas", n being the number of season chips.
+    // "<n> temporadas" ("1 temporada"), n being the number of season chips.
     Q_PROPERTY(QString textoTemporadas READ textoTemporadas NOTIFY datosCambiados)
     Q_PROPERTY(QVariantList reparto READ reparto NOTIFY datosCambiados)
     // Season chips, ascending: [{numero, etiqueta}] ("Temporada 2", "Especiales").

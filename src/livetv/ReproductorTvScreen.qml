@@ -6,13 +6,15 @@ import Vexto.Shell
 import Vexto.LiveTv
 
 // Full-window player of one live channel, pushed on the root navigator with
-// the channel record. All behaviour lives in ReproductorTvScreenState; this
-// file lays it out and hands it the input.
+// the channel record and, from the grid, what it may change channel between
+// (zapping). All behaviour lives in ReproductorTvScreenState; this file lays
+// it out and hands it the input.
 FocusScope {
     id: root
     objectName: "reproductorTvScreen"
 
     property alias canal: estado.canal
+    property alias zapping: estado.zapping
     property alias estado: estado
 
     focus: true
@@ -88,11 +90,18 @@ FocusScope {
         anchors.fill: parent
         visible: !estado.listo
         BusyIndicator {
+            id: girando
             anchors.centerIn: parent
             running: parent.visible && !estado.noDisponible
             visible: !estado.noDisponible
             width: 56
             height: 56
+        }
+        AvisoConexion {
+            anchors.top: girando.bottom
+            anchors.topMargin: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: !estado.noDisponible
         }
         Column {
             objectName: "vistaNoDisponible"
@@ -118,6 +127,24 @@ FocusScope {
                 }
                 background: Rectangle { radius: 22; color: parent.hovered ? Qt.lighter(Theme.accent, 1.15) : Theme.accent; implicitHeight: 44; implicitWidth: 180 }
             }
+        }
+    }
+
+    // The picture waiting for data, on a dark plate: the picture may be bright.
+    Rectangle {
+        objectName: "almacenandoTv"
+        anchors.centerIn: parent
+        visible: estado.listo && estado.conectando
+        width: avisoAlmacenando.width + 48
+        height: avisoAlmacenando.height + 32
+        radius: Theme.radius
+        color: Qt.rgba(0, 0, 0, 0.7)
+        Column {
+            id: avisoAlmacenando
+            anchors.centerIn: parent
+            spacing: 12
+            VextoSpinner { anchors.horizontalCenter: parent.horizontalCenter; size: 40 }
+            AvisoConexion { anchors.horizontalCenter: parent.horizontalCenter }
         }
     }
 
@@ -157,6 +184,13 @@ FocusScope {
             spacing: 10
 
             BotonTv { objectName: "volverTv"; icono: "back"; onActivado: estado.cerrarReproductor() }
+            BotonTv {
+                objectName: "listaCanalesBotonTv"
+                visible: estado.zapping !== null
+                icono: "list"
+                ayuda: Idioma.traducir("Lista de canales", Idioma.codigo)
+                onActivado: estado.abrirListaCanales()
+            }
             Text {
                 Layout.fillWidth: true
                 texto: estado.nombre
@@ -215,7 +249,8 @@ FocusScope {
         BotonTv {
             objectName: "reproducirTv"
             anchors.centerIn: parent
-            visible: estado.listo
+            // While the picture waits for data, its notice is in the middle.
+            visible: estado.listo && !estado.conectando
             tamano: 76
             fondo: Qt.rgba(0, 0, 0, 0.45)
             icono: estado.reproduciendo ? "pause" : "play"
@@ -309,11 +344,14 @@ FocusScope {
             }
         }
 
+        // Not beside "not available": no address is live then.
         Row {
+            objectName: "filaSenalTv"
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             anchors.margins: 24
             spacing: 10
+            visible: !estado.noDisponible
             Rectangle { width: 8; height: 8; radius: 4; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
             Text { texto: "SEÑAL EN DIRECTO"; color: "white"; font.pixelSize: 13; font.bold: true; font.letterSpacing: 1.1 }
             Text {
@@ -358,6 +396,47 @@ FocusScope {
                 height: parent.height * Math.max(0, Math.min(1, estado.ajustandoBrillo ? (estado.brillo - 0.35) / 1.15
                                                                                        : estado.volumen / 100))
             }
+        }
+    }
+
+    // The channel list over the picture, made only while it is open; closed,
+    // the keyboard is the player's again.
+    Loader {
+        id: listaCanales
+        anchors.fill: parent
+        active: estado.listaCanalesVisible && estado.zapping !== null
+        sourceComponent: ListaCanalesReproductorTv {
+            canales: estado.zapping.canales
+            filaActual: estado.zapping.filaActual
+            busqueda: estado.zapping.busqueda
+            // The guide's now/next for these rows goes here once the list has it.
+            guia: null
+            onBuscar: (texto) => estado.zapping.filtrar(texto)
+            onElegir: (fila) => estado.elegirCanal(fila)
+            onCerrar: estado.cerrarListaCanales()
+        }
+        onLoaded: item.abrir()
+        onActiveChanged: if (!active) root.forceActiveFocus()
+    }
+
+    // What the connection is doing: "Conectando con el canal...", and once
+    // it moves on to another address, which one.
+    component AvisoConexion: Column {
+        objectName: "avisoConexionTv"
+        spacing: 6
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            texto: estado.indiceFuente > 0 ? "Probando otra señal..." : "Conectando con el canal..."
+            color: "white"
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: estado.indiceFuente > 0
+            texto: "Señal " + (estado.indiceFuente + 1) + "/" + estado.totalFuentes
+            color: Theme.textDim
+            font.pixelSize: 13
         }
     }
 

@@ -1,11 +1,13 @@
 import QtQuick
+import QtQuick.Controls
 import Vexto.Core
 import Vexto.Shell
 
 // One channel of the grid: the logo (or the live-TV icon) on a tile with a
-// blue dot, and the name under it in at most two lines. With a guide, the
-// programme on now (title, a thin progress bar, the time left) and the next
-// one sit at the foot of the tile. The logo is the
+// blue dot and a star (always shown on a favourite; on the others while the
+// card is pointed at or focused), and the name under it in at most two
+// lines. With a guide, the programme on now (title, a thin progress bar, the
+// time left) and the next one sit at the foot of the tile. The logo is the
 // playlist's own address, so it goes through the shared image cache like
 // every picture from outside, decoded at the size it is drawn.
 Item {
@@ -17,7 +19,9 @@ Item {
     property var epg: ({})
     readonly property var ahora: epg && epg.ahora ? epg.ahora : null
     readonly property var siguiente: epg && epg.siguiente ? epg.siguiente : null
+    property bool favorito: false
     signal abrir()
+    signal alternarFavorito()
 
     Rectangle {
         id: tile
@@ -149,5 +153,33 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: tarjeta.abrir()
+    }
+    // Above the card's own area, so a click on it only stars.
+    Rectangle {
+        objectName: "estrellaCanal"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: 6
+        width: 32
+        height: 32
+        radius: 16
+        visible: tarjeta.favorito || tarjeta.seleccionada || area.containsMouse || areaEstrella.containsMouse
+        color: areaEstrella.containsMouse ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.35)
+        VextoIcon {
+            anchors.centerIn: parent
+            name: tarjeta.favorito ? "star" : "star-outline"
+            size: 18
+            color: tarjeta.favorito ? "#FFC940" : "white"
+        }
+        MouseArea {
+            id: areaEstrella
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: tarjeta.alternarFavorito()
+        }
+        ToolTip.visible: areaEstrella.containsMouse
+        ToolTip.text: Idioma.traducir(tarjeta.favorito ? "Quitar de Favoritos" : "Añadir a Favoritos", Idioma.codigo)
+        ToolTip.delay: 500
     }
 }

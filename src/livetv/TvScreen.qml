@@ -4,10 +4,12 @@ import Vexto.Core
 import Vexto.Shell
 import Vexto.LiveTv
 
-// The live-TV tab: a header, the search box, a status row and the channel
-// grid (or a panel for loading, no source, failure and no match). The
-// channels are loaded, merged and filtered by TvScreenState; this file lays
-// them out and opens the TV player and the programme guide.
+// The live-TV tab: a header, the search box, the chips (every channel, the
+// favourites, the groups), a status row and the channel grid (or a panel for
+// loading, no source, failure, no favourites and no match). The channels are
+// loaded, merged and filtered by TvScreenState; this file lays them out and
+// opens the TV player and the programme guide. Keyboard: Down from the search
+// box to the chips and on to the grid, Up back; F stars the focused card.
 FocusScope {
     id: pantalla
     objectName: "tvScreen"
@@ -15,6 +17,7 @@ FocusScope {
     property alias estado: estado
     property alias busqueda: buscador
     property alias rejilla: rejilla
+    property alias chips: chips
 
     TvScreenState { id: estado }
 
@@ -49,7 +52,7 @@ FocusScope {
         rejilla.forceActiveFocus()
         const raiz = Navegacion.vextoRootNavigatorKey
         if (raiz)
-            raiz.push("qrc:/qt/qml/Vexto/LiveTv/ReproductorTvScreen.qml", { canal: canal })
+            raiz.push("qrc:/qt/qml/Vexto/LiveTv/ReproductorTvScreen.qml", { canal: canal, zapping: estado.zapping(fila) })
     }
 
     // The guide page, on the channels the grid shows; what it plays opens here.
@@ -147,8 +150,26 @@ FocusScope {
             campo.inputMethodHints: Qt.ImhNoPredictiveText
             onTextChanged: estado.filtrarCanales(text)
             onLimpiar: { text = ""; estado.filtrarCanales("") }
-            campo.Keys.onDownPressed: if (rejilla.count > 0) rejilla.forceActiveFocus()
+            campo.Keys.onDownPressed: {
+                if (chips.visible)
+                    chips.forceActiveFocus()
+                else if (rejilla.count > 0)
+                    rejilla.forceActiveFocus()
+            }
             campo.Keys.onReturnPressed: if (rejilla.count > 0) { rejilla.currentIndex = 0; rejilla.forceActiveFocus() }
+        }
+
+        FilaChipsTv {
+            id: chips
+            objectName: "chipsCanales"
+            width: parent.width
+            visible: !estado.cargando && !estado.sinFuente && !estado.error
+            model: estado.chips
+            elegido: estado.chip
+            // Another chip is another list: it starts at its first card.
+            onElegir: (indice) => { estado.elegirChip(indice); rejilla.currentIndex = rejilla.count > 0 ? 0 : -1 }
+            Keys.onUpPressed: buscador.campo.forceActiveFocus()
+            Keys.onDownPressed: if (rejilla.count > 0) rejilla.forceActiveFocus()
         }
 
         // Status row.
@@ -158,10 +179,10 @@ FocusScope {
             Text {
                 objectName: "estadoCanales"
                 anchors.verticalCenter: parent.verticalCenter
-                texto: estado.cargando ? Idioma.traducir("CARGANDO CANALES", Idioma.codigo)
-                     : estado.sinFuente ? Idioma.traducir("SIN FUENTE CONFIGURADA", Idioma.codigo)
-                     : estado.totalFiltrados + " " + Idioma.traducir("CANALES DISPONIBLES", Idioma.codigo)
-                traducir: false
+                texto: estado.cargando ? "CARGANDO CANALES"
+                     : estado.sinFuente ? "SIN FUENTE CONFIGURADA"
+                     : estado.totalFiltrados === 1 ? "1 CANAL DISPONIBLE"
+                     : estado.totalFiltrados + " CANALES DISPONIBLES"
                 color: Theme.textDim
                 font.pixelSize: 12
                 font.weight: Font.Bold
@@ -195,13 +216,19 @@ FocusScope {
             objectName: "panelCanales"
             anchors.fill: parent
             visible: estado.cargando || estado.sinFuente || estado.error || estado.totalFiltrados === 0
-            icon: estado.cargando ? "bolt" : estado.sinFuente ? "add-link" : estado.error ? "wifi-off" : "search"
+            // The favourites' chip with none starred yet says how to star one.
+            readonly property bool sinFavoritos: !estado.cargando && !estado.sinFuente && !estado.error
+                                                 && estado.chip === 1 && estado.totalFavoritos === 0
+            icon: estado.cargando ? "bolt" : estado.sinFuente ? "add-link" : estado.error ? "wifi-off"
+                : sinFavoritos ? "star" : "search"
             titulo: estado.cargando ? "CARGANDO CANALES"
                   : estado.sinFuente ? "SIN FUENTE CONFIGURADA"
+                  : sinFavoritos ? "Aún no tienes canales favoritos"
                   : "No hay canales disponibles"
             mensaje: estado.cargando ? "Preparando televisión en vivo..."
                    : estado.sinFuente ? "No hay fuentes configuradas. Añade una fuente para reproducir contenido."
                    : estado.error ? "No se pudieron cargar los canales."
+                   : sinFavoritos ? "Marca un canal con su estrella (o pulsa F sobre él) para tenerlo aquí."
                    : "No encontramos canales con ese nombre."
             etiquetaAccion: estado.cargando ? "" : estado.sinFuente ? "AÑADIR FUENTE" : estado.error ? "REINTENTAR" : ""
             accion: estado.sinFuente ? pantalla.abrirMisFuentes : estado.error ? estado.cargarCanales : null
@@ -235,17 +262,23 @@ FocusScope {
             onContentYChanged: if (dragging && contentY - originY < -90) recargar = true
             onDragEnded: if (recargar) { recargar = false; estado.cargarCanales() }
 
+            // A list shown anew has no current card: coming in, the first one is.
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
             Keys.onReturnPressed: pantalla.abrirCanal(currentIndex)
             Keys.onEnterPressed: pantalla.abrirCanal(currentIndex)
             Keys.onUpPressed: (evento) => {
                 if (currentIndex < columnas)
-                    buscador.campo.forceActiveFocus()
+                    chips.forceActiveFocus()
                 else
                     moveCurrentIndexUp()
             }
-            // Typing in the grid goes on in the search box.
+            // F stars the focused card; other typing in the grid goes on in
+            // the search box.
             Keys.onPressed: (evento) => {
-                if (evento.text.length > 0 && evento.text.charCodeAt(0) >= 32 && !(evento.modifiers & Qt.ControlModifier)) {
+                if (evento.key === Qt.Key_F && !(evento.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+                    estado.alternarFavorito(currentIndex)
+                    evento.accepted = true
+                } else if (evento.text.length > 0 && evento.text.charCodeAt(0) >= 32 && !(evento.modifiers & Qt.ControlModifier)) {
                     buscador.text = buscador.text + evento.text
                     buscador.campo.forceActiveFocus()
                     evento.accepted = true
@@ -258,8 +291,10 @@ FocusScope {
                 nombre: model.nombre
                 logo: model.logo
                 epg: { estado.guia.revision; return estado.guia.ahoraYSiguiente(index) }
+                favorito: model.favorito
                 seleccionada: rejilla.activeFocus && GridView.isCurrentItem
                 onAbrir: { rejilla.currentIndex = index; pantalla.abrirCanal(index) }
+                onAlternarFavorito: estado.alternarFavorito(index)
             }
         }
     }

@@ -27,6 +27,7 @@ struct CanalTv
     std::string tvgId;            // may be empty
     std::string nombre;           // cleaned display name, never empty
     std::string logo;             // image address, may be empty
+    std::string grupo;            // the playlist's group-title, white space collapsed; may be empty
     std::vector<FuenteTv> fuentes; // at least one, in the order found
 
     bool operator==(const CanalTv &) const = default;

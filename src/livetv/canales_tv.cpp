@@ -12,6 +12,7 @@
 #include <random>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 
 namespace vexto {
 
@@ -199,6 +200,7 @@ struct Fusionado
     std::vector<const FuenteTv *> fuentes;
     std::uint32_t grupo = TablaTexto::kNinguno;       // name groups it is in (see fusionar)
     std::uint32_t otrosGrupos = TablaTexto::kNinguno;
+    std::string_view grupoCanal;                      // the group-title it shows under
 };
 
 // True when limpiarNombreCanal leaves this already cleaned name unchanged:
@@ -227,13 +229,15 @@ constexpr size_t kPasosEntrePreguntas = 4096;
 //    it has one;
 //  - without E, C becomes a new channel with those of its addresses not seen
 //    yet (none left: C is dropped) and is registered under its keys;
-//  - with E, E takes C's tvg-id and logo where its own are empty, is
+//  - with E, E takes C's tvg-id, logo and group where its own are empty, is
 //    registered under C's id key (replacing) and name key, and gets C's
 //    addresses not seen yet. E keeps its own name.
-// The result points into `listas` and `claves`. Returns false, with a partial
-// result, when `parar` asked to stop.
+// The result points into `listas` and `claves`; `conGrupo`, when given, gets
+// the channels in the order they took their group. Returns false, with a
+// partial result, when `parar` asked to stop.
 bool fusionar(const std::vector<std::vector<CanalTv>> &listas, AlmacenClaves &claves,
-              std::vector<Fusionado> &resultado, const canales::DebeParar &parar)
+              std::vector<Fusionado> &resultado, const canales::DebeParar &parar,
+              std::vector<std::uint32_t> *conGrupo = nullptr)
 {
     size_t total = 0;
     for (const auto &lista : listas)
@@ -367,7 +371,10 @@ bool fusionar(const std::vector<std::vector<CanalTv>> &listas, AlmacenClaves &cl
                     continue;
                 if (normalizado)
                     nuevo.claveNombre = claves.guardar(nombre);
+                nuevo.grupoCanal = c.grupo;
                 resultado.push_back(std::move(nuevo));
+                if (conGrupo && !c.grupo.empty())
+                    conGrupo->push_back(indice);
                 if (!id.empty())
                     porId.asignar(claves.guardar(id), hId, indice);
                 anotarNombre(indice);
@@ -382,6 +389,11 @@ bool fusionar(const std::vector<std::vector<CanalTv>> &listas, AlmacenClaves &cl
             Fusionado &e = resultado[existente];
             if (e.logo.empty() && !c.logo.empty())
                 e.logo = c.logo;
+            if (e.grupoCanal.empty() && !c.grupo.empty()) {
+                e.grupoCanal = c.grupo;
+                if (conGrupo)
+                    conGrupo->push_back(existente);
+            }
             for (size_t k = 0; k < c.fuentes.size(); ++k)
                 if (porDireccion.insertar(c.fuentes[k].url, hDirecciones[k], existente))
                     e.fuentes.push_back(&c.fuentes[k]);
@@ -438,6 +450,7 @@ std::vector<CanalTv> fusionarCanales(std::vector<std::vector<CanalTv>> listas)
         CanalTv canal;
         canal.tvgId.assign(f.tvgId);
         canal.logo.assign(f.logo);
+        canal.grupo.assign(f.grupoCanal);
         canal.nombre = f.base->nombre;
         for (const FuenteTv *fuente : f.fuentes)
             canal.fuentes.push_back(*fuente);
@@ -467,12 +480,38 @@ CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos, const DebePara
     {
         AlmacenClaves claves;
         std::vector<Fusionado> fusionados;
-        if (!fusionar(listas, claves, fusionados, parar))
+        std::vector<std::uint32_t> conGrupo;
+        if (!fusionar(listas, claves, fusionados, parar, &conGrupo))
             return nullptr;
         catalogo->reservar(fusionados.size(), bytes);
+        // One group per folded name ("Sport" and "SPORT" are one chip), in
+        // the order channels took them.
+        std::vector<std::uint32_t> grupoDe(fusionados.size(), CatalogoCanalesTv::kSinGrupo);
+        {
+            // Channels share a few spellings: each is folded once.
+            TablaTexto porGrafia(64);
+            TablaTexto porGrupo(64);
+            for (const std::uint32_t indice : conGrupo) {
+                const std::string_view grupo = fusionados[indice].grupoCanal;
+                const std::uint64_t hGrafia = TablaTexto::hash(grupo);
+                std::uint32_t g = porGrafia.buscar(grupo, hGrafia);
+                if (g == TablaTexto::kNinguno) {
+                    const std::string clave = m3u::normalizarTexto(grupo);
+                    const std::uint64_t h = TablaTexto::hash(clave);
+                    g = porGrupo.buscar(clave, h);
+                    if (g == TablaTexto::kNinguno) {
+                        g = catalogo->agregarGrupo(grupo);
+                        porGrupo.insertar(claves.guardar(clave), h, g);
+                    }
+                    porGrafia.insertar(grupo, hGrafia, g);
+                }
+                grupoDe[indice] = g;
+            }
+        }
         std::string normalizado;
         size_t pasos = 0;
-        for (const Fusionado &f : fusionados) {
+        for (size_t i = 0; i < fusionados.size(); ++i) {
+            const Fusionado &f = fusionados[i];
             if (parar && ++pasos % kPasosEntrePreguntas == 0 && parar())
                 return nullptr;
             std::string_view plegado = f.claveNombre;
@@ -480,7 +519,7 @@ CatalogoCanalesTvPtr construirCatalogo(const QStringList &textos, const DebePara
                 normalizado = m3u::normalizarTexto(f.base->nombre);
                 plegado = normalizado;
             }
-            catalogo->agregar(f.tvgId, f.base->nombre, f.logo, plegado, f.fuentes);
+            catalogo->agregar(f.tvgId, f.base->nombre, f.logo, plegado, f.fuentes, grupoDe[i]);
         }
     }
     catalogo->cerrar();
@@ -513,6 +552,94 @@ std::vector<std::uint32_t> filtrar(const ListaCanalesTv &lista, const QString &t
     return posiciones;
 }
 
+ListaCanalesTv listaDelChip(const ListaCanalesTv &lista, const ChipCanalesTv &chip,
+                            const std::vector<std::uint32_t> &favoritos)
+{
+    ListaCanalesTv out;
+    out.catalogo = lista.catalogo;
+    if (!lista.catalogo)
+        return out;
+    switch (chip.tipo) {
+    case ChipCanalesTv::Tipo::Todos:
+        out.orden = lista.orden;
+        break;
+    case ChipCanalesTv::Tipo::Favoritos:
+        for (const std::uint32_t i : favoritos)
+            if (i < lista.catalogo->size())
+                out.orden.push_back(i);
+        break;
+    case ChipCanalesTv::Tipo::Grupo:
+        for (const std::uint32_t i : lista.orden)
+            if (lista.catalogo->grupoDe(i) == chip.grupo)
+                out.orden.push_back(i);
+        break;
+    }
+    return out;
+}
+
+FavoritosEnCatalogo buscarFavoritos(const CatalogoCanalesTv &catalogo, const std::vector<ClaveFavoritoTv> &favoritos)
+{
+    FavoritosEnCatalogo out;
+    out.marcado.assign(catalogo.size(), 0);
+    out.porId.assign(favoritos.size(), 0);
+    if (favoritos.empty())
+        return out;
+    // Keyed by the favourites (a few), so the catalogue is walked once.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> porId, porDireccion;
+    for (size_t f = 0; f < favoritos.size(); ++f) {
+        if (!favoritos[f].tvgId.empty())
+            porId[favoritos[f].tvgId].push_back(std::uint32_t(f));
+        if (!favoritos[f].url.empty())
+            porDireccion[favoritos[f].url].push_back(std::uint32_t(f));
+    }
+    std::vector<std::vector<std::uint32_t>> conId(favoritos.size());
+    std::vector<std::uint32_t> conDireccion(favoritos.size(), TablaTexto::kNinguno);
+    std::string clave, direccion;
+    for (size_t i = 0; i < catalogo.size(); ++i) {
+        if (!porId.empty() && !catalogo.tvgId(i).empty()) {
+            clave = claveId(catalogo.tvgId(i));
+            if (const auto it = porId.find(clave); it != porId.end())
+                for (const std::uint32_t f : it->second)
+                    conId[f].push_back(std::uint32_t(i));
+        }
+        if (porDireccion.empty())
+            continue;
+        for (size_t k = 0; k < catalogo.totalFuentes(i); ++k) {
+            direccion.assign(catalogo.direccion(i, k));
+            if (const auto it = porDireccion.find(direccion); it != porDireccion.end())
+                for (const std::uint32_t f : it->second)
+                    if (conDireccion[f] == TablaTexto::kNinguno)
+                        conDireccion[f] = std::uint32_t(i);
+        }
+    }
+    const auto marcar = [&out](std::uint32_t i) {
+        if (!out.marcado[i]) {
+            out.marcado[i] = 1;
+            out.orden.push_back(i);
+        }
+    };
+    for (size_t f = 0; f < favoritos.size(); ++f) {
+        if (!conId[f].empty()) {
+            out.porId[f] = 1;
+            for (const std::uint32_t i : conId[f])
+                marcar(i);
+        } else if (conDireccion[f] != TablaTexto::kNinguno) {
+            marcar(conDireccion[f]);
+        }
+    }
+    return out;
+}
+
+bool nombraCanal(const ClaveFavoritoTv &favorito, bool porId, const CatalogoCanalesTv &catalogo, size_t i)
+{
+    if (porId)
+        return !catalogo.tvgId(i).empty() && claveId(catalogo.tvgId(i)) == favorito.tvgId;
+    for (size_t k = 0; k < catalogo.totalFuentes(i); ++k)
+        if (catalogo.direccion(i, k) == favorito.url)
+            return true;
+    return false;
+}
+
 } // namespace canales
 
 CatalogoCanalesTv::Tramo CatalogoCanalesTv::guardar(std::string_view t)
@@ -529,10 +656,18 @@ void CatalogoCanalesTv::reservar(size_t canales, size_t bytes)
     m_texto.reserve(bytes);
 }
 
+std::uint32_t CatalogoCanalesTv::agregarGrupo(std::string_view nombre)
+{
+    m_grupos.push_back(guardar(nombre));
+    return std::uint32_t(m_grupos.size() - 1);
+}
+
 void CatalogoCanalesTv::agregar(std::string_view tvgId, std::string_view nombre, std::string_view logo,
-                                std::string_view normalizado, const std::vector<const FuenteTv *> &fuentes)
+                                std::string_view normalizado, const std::vector<const FuenteTv *> &fuentes,
+                                std::uint32_t grupo)
 {
     Registro r;
+    r.grupo = grupo;
     r.tvgId = guardar(tvgId);
     r.nombre = guardar(nombre);
     r.logo = guardar(logo);
@@ -556,7 +691,16 @@ void CatalogoCanalesTv::agregar(const CanalTv &canal)
     std::vector<const FuenteTv *> fuentes;
     for (const FuenteTv &f : canal.fuentes)
         fuentes.push_back(&f);
-    agregar(canal.tvgId, canal.nombre, canal.logo, m3u::normalizarTexto(canal.nombre), fuentes);
+    std::uint32_t grupo = kSinGrupo;
+    if (!canal.grupo.empty()) {
+        const std::string clave = m3u::normalizarTexto(canal.grupo);
+        for (size_t g = 0; g < m_grupos.size() && grupo == kSinGrupo; ++g)
+            if (m3u::normalizarTexto(texto(m_grupos[g])) == clave)
+                grupo = std::uint32_t(g);
+        if (grupo == kSinGrupo)
+            grupo = agregarGrupo(canal.grupo);
+    }
+    agregar(canal.tvgId, canal.nombre, canal.logo, m3u::normalizarTexto(canal.nombre), fuentes, grupo);
 }
 
 void CatalogoCanalesTv::cerrar()
@@ -565,6 +709,7 @@ void CatalogoCanalesTv::cerrar()
     m_canales.shrink_to_fit();
     m_fuentes.shrink_to_fit();
     m_headers.shrink_to_fit();
+    m_grupos.shrink_to_fit();
 }
 
 CanalTv CatalogoCanalesTv::canal(size_t i) const
@@ -574,6 +719,8 @@ CanalTv CatalogoCanalesTv::canal(size_t i) const
     c.tvgId.assign(texto(r.tvgId));
     c.nombre.assign(texto(r.nombre));
     c.logo.assign(texto(r.logo));
+    if (r.grupo != kSinGrupo)
+        c.grupo.assign(texto(m_grupos[r.grupo]));
     for (std::uint32_t k = 0; k < r.fuentes; ++k) {
         const Fuente &f = m_fuentes[r.primeraFuente + k];
         FuenteTv fuente;

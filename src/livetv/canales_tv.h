@@ -29,19 +29,34 @@ namespace vexto {
 class CatalogoCanalesTv
 {
 public:
+    static constexpr std::uint32_t kSinGrupo = 0xFFFFFFFFu;
+
     size_t size() const { return m_canales.size(); }
     std::string_view tvgId(size_t i) const { return texto(m_canales[i].tvgId); }
     std::string_view nombre(size_t i) const { return texto(m_canales[i].nombre); }
     std::string_view logo(size_t i) const { return texto(m_canales[i].logo); }
     std::string_view nombreNormalizado(size_t i) const { return texto(m_canales[i].normalizado); }
     size_t totalFuentes(size_t i) const { return m_canales[i].fuentes; }
+    std::string_view direccion(size_t i, size_t fuente) const
+    {
+        return texto(m_fuentes[m_canales[i].primeraFuente + fuente].url);
+    }
+    // The groups (group-title) in the order channels took them, one per
+    // folded name, spelled as first taken; a channel's is an index into them
+    // or kSinGrupo.
+    size_t totalGrupos() const { return m_grupos.size(); }
+    std::string_view grupo(size_t g) const { return texto(m_grupos[g]); }
+    std::uint32_t grupoDe(size_t i) const { return m_canales[i].grupo; }
     // The whole record, for the player.
     CanalTv canal(size_t i) const;
 
     // Building (one load, before it is shared).
     void reservar(size_t canales, size_t bytes);
+    std::uint32_t agregarGrupo(std::string_view nombre);
     void agregar(std::string_view tvgId, std::string_view nombre, std::string_view logo,
-                 std::string_view normalizado, const std::vector<const FuenteTv *> &fuentes);
+                 std::string_view normalizado, const std::vector<const FuenteTv *> &fuentes,
+                 std::uint32_t grupo = kSinGrupo);
+    // Its group joins the one of the same folded name, or comes last.
     void agregar(const CanalTv &canal);
     void cerrar();
 
@@ -56,6 +71,7 @@ private:
         Tramo tvgId, nombre, logo, normalizado;
         std::uint32_t primeraFuente = 0;
         std::uint32_t fuentes = 0;
+        std::uint32_t grupo = kSinGrupo;
     };
     struct Fuente
     {
@@ -74,6 +90,7 @@ private:
     std::vector<Registro> m_canales;
     std::vector<Fuente> m_fuentes;
     std::vector<Header> m_headers;
+    std::vector<Tramo> m_grupos;
 };
 using CatalogoCanalesTvPtr = std::shared_ptr<const CatalogoCanalesTv>;
 
@@ -113,6 +130,44 @@ std::vector<std::uint32_t> ordenAleatorio(size_t n);
 // Positions (into lista.orden) of the channels whose folded name contains the
 // folded, trimmed text; every position for an empty query.
 std::vector<std::uint32_t> filtrar(const ListaCanalesTv &lista, const QString &texto);
+
+// A chip above the grid: every channel, the favourites, or one group.
+struct ChipCanalesTv
+{
+    enum class Tipo { Todos, Favoritos, Grupo };
+    Tipo tipo = Tipo::Todos;
+    std::uint32_t grupo = 0; // with Grupo: an index into the catalogue's groups
+
+    bool operator==(const ChipCanalesTv &) const = default;
+};
+
+// The channels a chip lets through, as a list in its own display order: the
+// list's order for every channel and for a group, the favourites' own order
+// (catalogue indices, see buscarFavoritos) for the favourites.
+ListaCanalesTv listaDelChip(const ListaCanalesTv &lista, const ChipCanalesTv &chip,
+                            const std::vector<std::uint32_t> &favoritos);
+
+// A stored favourite: the key of its tvg id (claveId, may be empty) and the
+// address it was playing from.
+struct ClaveFavoritoTv
+{
+    std::string tvgId;
+    std::string url;
+};
+
+// Where the favourites are in a catalogue. A favourite names the channels
+// whose tvg id has its key, or, when no channel has it (or it has none), the
+// one holding its address: a playlist reload that renames or moves a
+// channel keeps it.
+struct FavoritosEnCatalogo
+{
+    std::vector<std::uint32_t> orden;   // catalogue indices in the favourites' order, each once
+    std::vector<std::uint8_t> marcado;  // per catalogue index: 1 for a favourite
+    std::vector<std::uint8_t> porId;    // per favourite: 1 when it names channels by its tvg id
+};
+FavoritosEnCatalogo buscarFavoritos(const CatalogoCanalesTv &catalogo, const std::vector<ClaveFavoritoTv> &favoritos);
+// Whether a favourite names channel i (porId as buscarFavoritos found it).
+bool nombraCanal(const ClaveFavoritoTv &favorito, bool porId, const CatalogoCanalesTv &catalogo, size_t i);
 
 } // namespace canales
 

@@ -26,13 +26,14 @@ QVariant CanalesTvModel::data(const QModelIndex &index, int role) const
     case NombreRol: return texto(catalogo.nombre(i));
     case LogoRol: return texto(catalogo.logo(i));
     case SenalesRol: return int(catalogo.totalFuentes(i));
+    case FavoritoRol: return i < m_favoritos.size() && m_favoritos[i] != 0;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> CanalesTvModel::roleNames() const
 {
-    return {{NombreRol, "nombre"}, {LogoRol, "logo"}, {SenalesRol, "senales"}};
+    return {{NombreRol, "nombre"}, {LogoRol, "logo"}, {SenalesRol, "senales"}, {FavoritoRol, "favorito"}};
 }
 
 void CanalesTvModel::reiniciar(ListaCanalesTv lista, std::vector<std::uint32_t> posiciones)
@@ -41,6 +42,15 @@ void CanalesTvModel::reiniciar(ListaCanalesTv lista, std::vector<std::uint32_t> 
     m_lista = std::move(lista);
     m_posiciones = std::move(posiciones);
     endResetModel();
+}
+
+void CanalesTvModel::marcarFavoritos(std::vector<std::uint8_t> marcado)
+{
+    if (marcado == m_favoritos)
+        return;
+    m_favoritos = std::move(marcado);
+    if (!m_posiciones.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_posiciones.size()) - 1), {FavoritoRol});
 }
 
 void CanalesTvModel::filtrar(std::vector<std::uint32_t> posiciones)

@@ -16,7 +16,7 @@ class CanalesTvModel : public QAbstractListModel
     QML_UNCREATABLE("Owned by TvScreenState.")
 
 public:
-    enum Rol { NombreRol = Qt::UserRole + 1, LogoRol, SenalesRol };
+    enum Rol { NombreRol = Qt::UserRole + 1, LogoRol, SenalesRol, FavoritoRol };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -27,6 +27,8 @@ public:
     // Replaces everything at once (a reset: lists reach 100 000 rows).
     void reiniciar(ListaCanalesTv lista, std::vector<std::uint32_t> posiciones);
     void filtrar(std::vector<std::uint32_t> posiciones);
+    // Which channels are favourites, per catalogue index (missing: none).
+    void marcarFavoritos(std::vector<std::uint8_t> marcado);
 
     const ListaCanalesTv &lista() const { return m_lista; }
     // Index in the catalogue of a row's channel, -1 outside the rows.
@@ -35,6 +37,7 @@ public:
 private:
     ListaCanalesTv m_lista;
     std::vector<std::uint32_t> m_posiciones;
+    std::vector<std::uint8_t> m_favoritos;
 };
 
 } // namespace vexto

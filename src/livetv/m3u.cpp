@@ -4,6 +4,7 @@
 
 #include <QChar>
 
+#include <cstdint>
 #include <cstring>
 
 namespace vexto::m3u {
@@ -422,6 +423,37 @@ std::string leerAtributo(std::string_view linea, std::string_view nombre)
     return std::string(recortar(linea.substr(valor, cierre - valor)));
 }
 
+void leerAtributos(std::string_view linea, std::span<const std::string_view> nombres, std::span<std::string> valores)
+{
+    for (std::string &v : valores)
+        v.clear();
+    // Every match of `nombre="` ends in a quote after an "=": looking only at
+    // those quotes, the first whose preceding text is the name is the first
+    // match, as leerAtributo finds it.
+    std::uint32_t leidos = 0;
+    const std::uint32_t todos = nombres.size() >= 32 ? ~0u : (1u << nombres.size()) - 1;
+    size_t i = 0;
+    while (leidos != todos && i < linea.size()) {
+        const auto *q = static_cast<const char *>(std::memchr(linea.data() + i, '"', linea.size() - i));
+        if (!q)
+            break;
+        const size_t comilla = size_t(q - linea.data());
+        i = comilla + 1;
+        if (comilla == 0 || linea[comilla - 1] != '=')
+            continue;
+        const size_t igual = comilla - 1;
+        for (size_t k = 0; k < nombres.size() && k < 32; ++k) {
+            if ((leidos & (1u << k)) || igual < nombres[k].size()
+                || !empiezaSinMayusculas(linea, igual - nombres[k].size(), nombres[k]))
+                continue;
+            leidos |= 1u << k;
+            const size_t cierre = linea.find('"', comilla + 1);
+            if (cierre != std::string_view::npos)
+                valores[k].assign(recortar(linea.substr(comilla + 1, cierre - comilla - 1)));
+        }
+    }
+}
+
 int indiceSeparadorNombre(std::string_view linea)
 {
     bool entreComillas = false;
@@ -581,8 +613,17 @@ std::vector<CanalTv> parsearM3u(std::string_view texto, const std::function<bool
             canal.nombre = limpiarNombreCanal(nombre);
             if (canal.nombre.empty())
                 canal.nombre.assign(kCanalEnVivo);
-            canal.tvgId = leerAtributo(extinf, "tvg-id");
-            canal.logo = leerAtributo(extinf, "tvg-logo");
+            static constexpr std::string_view kAtributos[] = {"tvg-id", "tvg-logo", "group-title"};
+            std::string valores[3];
+            leerAtributos(extinf, kAtributos, valores);
+            canal.tvgId = std::move(valores[0]);
+            canal.logo = std::move(valores[1]);
+            // Already trimmed; most need no collapsing either.
+            if (valores[2].find_first_of("\t\n\v\f\r\xC2\xE1\xE2\xE3\xEF") == std::string::npos
+                && valores[2].find("  ") == std::string::npos)
+                canal.grupo = std::move(valores[2]);
+            else
+                canal.grupo = colapsarEspacios(valores[2]);
             canal.fuentes.push_back(FuenteTv{std::string(direccion), std::move(headers)});
             canales.push_back(std::move(canal));
         }

@@ -7,6 +7,7 @@
 #include "canal_tv.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ std::vector<CanalTv> parsearM3u(std::string_view texto, const std::function<bool
 // Value of the quoted attribute `nombre="..."` of an #EXTINF line (the name
 // compared ignoring case, first match anywhere), trimmed; "" when absent.
 std::string leerAtributo(std::string_view linea, std::string_view nombre);
+
+// The values of several attributes (names in lower case), each exactly as
+// leerAtributo reads it, in one pass over the line: an #EXTINF line is read
+// once however many attributes are wanted.
+void leerAtributos(std::string_view linea, std::span<const std::string_view> nombres, std::span<std::string> valores);
 
 // Byte index of the comma that starts the display name (the first comma
 // outside double quotes), -1 when there is none.

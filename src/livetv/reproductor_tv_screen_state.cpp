@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,19 @@ QVariantMap ReproductorTvScreenState::canalQml() const { return canalAVariant(m_
 
 void ReproductorTvScreenState::setCanalQml(const QVariantMap &mapa) { setCanal(canalDesdeVariant(mapa)); }
 
+void ReproductorTvScreenState::setZapping(ZappingTv *zapping)
+{
+    if (m_zapping == zapping)
+        return;
+    m_zapping = zapping;
+    if (zapping) {
+        // Made for this player in QML: it lives and goes with it.
+        zapping->setParent(this);
+        QQmlEngine::setObjectOwnership(zapping, QQmlEngine::CppOwnership);
+    }
+    Q_EMIT zappingChanged();
+}
+
 void ReproductorTvScreenState::setVentana(QWindow *ventana)
 {
     if (m_ventana == ventana)
@@ -152,10 +166,10 @@ void ReproductorTvScreenState::iniciar()
                 m_engine->pause();
         });
     }
-    // The desktop's media controls and media keys: play, pause, stop and the
-    // volume; a live channel has no length to seek in and no next item. The
-    // playlist's logo goes as it is: the session keeps only what the desktop
-    // may fetch.
+    // The desktop's media controls and media keys: play, pause, stop, the
+    // volume, and next and previous when there are channels to change to; a
+    // live channel has no length to seek in. The playlist's logo goes as it
+    // is: the session keeps only what the desktop may fetch.
     SesionMediosVexto::Controles controles;
     controles.reproducir = [this] {
         if (m_engine && !m_reproduciendo)
@@ -167,6 +181,10 @@ void ReproductorTvScreenState::iniciar()
     };
     controles.detener = [this] { cerrarReproductor(); };
     controles.volumen = [this](double volumen) { establecerVolumen(volumen); };
+    if (m_zapping && m_zapping->hayOtros()) {
+        controles.siguiente = [this] { siguienteCanal(); };
+        controles.anterior = [this] { canalAnterior(); };
+    }
     SesionMediosVexto::instancia()->tomar(this, std::move(controles),
                                           {nombre(), QString::fromStdString(m_canal.logo), 0});
     SesionMediosVexto::instancia()->setVolumen(this, m_engine->volume());
@@ -176,7 +194,7 @@ void ReproductorTvScreenState::iniciar()
 
 void ReproductorTvScreenState::reintentar() { lanzar(abrirFuente(0)); }
 
-QCoro::Task<> ReproductorTvScreenState::abrirFuente(int indice)
+QCoro::Task<> ReproductorTvScreenState::abrirFuente(int indice, bool detener)
 {
     if (!m_engine || indice < 0 || size_t(indice) >= m_canal.fuentes.size())
         co_return;
@@ -192,7 +210,7 @@ QCoro::Task<> ReproductorTvScreenState::abrirFuente(int indice)
     QPointer<MediaEngine> engine = m_engine;
     const auto vigente = [&] { return self && engine && m_generacion == g; };
 
-    if (indice > 0) {
+    if (indice > 0 || detener) {
         auto parar = engine->stop(3000);
         co_await std::move(parar);
         if (!vigente())
@@ -278,6 +296,7 @@ void ReproductorTvScreenState::alBuffering(bool buffering)
     m_temporizadorBuffering->stop();
     if (buffering && !m_abriendo)
         m_temporizadorBuffering->start(kBufferingMs);
+    Q_EMIT cambiado();
 }
 
 void ReproductorTvScreenState::alLimiteBuffering()
@@ -375,6 +394,64 @@ void ReproductorTvScreenState::alternarPantallaCompleta()
 }
 
 // ---------------------------------------------------------------------------
+// Changing channel
+
+void ReproductorTvScreenState::cambiarCanal(std::optional<CanalTv> canal)
+{
+    if (!canal || !m_iniciado)
+        return;
+    m_canal = std::move(*canal);
+    m_controlesVisibles = true;
+    m_temporizadorControles->stop();
+    Q_EMIT canalChanged();
+    SesionMediosVexto::instancia()->setDatos(this, {nombre(), QString::fromStdString(m_canal.logo), 0});
+    log::line(QStringLiteral("[VEXTO TV] cambio de canal"));
+    lanzar(abrirFuente(0, true));
+}
+
+void ReproductorTvScreenState::siguienteCanal()
+{
+    if (m_zapping)
+        cambiarCanal(m_zapping->siguiente());
+}
+
+void ReproductorTvScreenState::canalAnterior()
+{
+    if (m_zapping)
+        cambiarCanal(m_zapping->anterior());
+}
+
+void ReproductorTvScreenState::volverAlCanalAnterior()
+{
+    if (m_zapping)
+        cambiarCanal(m_zapping->volver());
+}
+
+void ReproductorTvScreenState::abrirListaCanales()
+{
+    if (!m_zapping || m_listaCanalesVisible)
+        return;
+    m_listaCanalesVisible = true;
+    Q_EMIT cambiado();
+}
+
+void ReproductorTvScreenState::cerrarListaCanales()
+{
+    if (!m_listaCanalesVisible)
+        return;
+    m_listaCanalesVisible = false;
+    Q_EMIT cambiado();
+}
+
+void ReproductorTvScreenState::elegirCanal(int fila)
+{
+    if (!m_zapping)
+        return;
+    cerrarListaCanales();
+    cambiarCanal(m_zapping->elegir(fila));
+}
+
+// ---------------------------------------------------------------------------
 // Drags
 
 void ReproductorTvScreenState::iniciarAjuste(double x, double y, double ancho, double alto)
@@ -421,6 +498,32 @@ bool ReproductorTvScreenState::manejarTecla(int tecla)
 {
     if (SesionMediosVexto::instancia()->manejarTecla(tecla))
         return true;
+    // The channel list is modal: what it leaves, only Escape acts on.
+    if (m_listaCanalesVisible) {
+        if (tecla == Qt::Key_Escape)
+            cerrarListaCanales();
+        return true;
+    }
+    if (m_zapping) {
+        switch (tecla) {
+        case Qt::Key_PageUp:
+            siguienteCanal();
+            return true;
+        case Qt::Key_PageDown:
+            canalAnterior();
+            return true;
+        case Qt::Key_Backspace:
+            volverAlCanalAnterior();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_L:
+            abrirListaCanales();
+            return true;
+        default:
+            break;
+        }
+    }
     switch (tecla) {
     case Qt::Key_Space:
         alternarReproduccion();

@@ -7,12 +7,19 @@
 // at most once per 24 ms, always the latest value), brightness and volume
 // drags, full screen and the keys. ReproductorTvScreen.qml lays it out.
 //
+// With a ZappingTv it also changes channel without leaving the picture
+// (PageUp next, PageDown previous, Backspace back to the one before, the
+// media keys and the desktop's next/previous; Enter or L the channel list):
+// the new channel's addresses are tried in the same way, on the same engine,
+// so the volume and full screen stay as they are.
+//
 // Everything runs on the interface thread. Every open raises the generation
 // counter; an open's steps stop when they find another generation after a
 // wait, and `abriendo` keeps engine events from starting a second open.
 
 #include "canal_tv.h"
 #include "media_engine.h"
+#include "zapping_tv.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -39,12 +46,18 @@ class ReproductorTvScreenState : public QObject
     Q_PROPERTY(vexto::MediaEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(QString nombre READ nombre NOTIFY canalChanged)
     Q_PROPERTY(int totalFuentes READ totalFuentes NOTIFY canalChanged)
+    // Set once before iniciar(), or never (no changing channel). The player
+    // takes it over.
+    Q_PROPERTY(vexto::ZappingTv *zapping READ zapping WRITE setZapping NOTIFY zappingChanged)
+    Q_PROPERTY(bool listaCanalesVisible READ listaCanalesVisible NOTIFY cambiado)
 
     Q_PROPERTY(bool listo READ listo NOTIFY cambiado)
     Q_PROPERTY(bool reproduciendo READ reproduciendo NOTIFY cambiado)
     Q_PROPERTY(bool controlesVisibles READ controlesVisibles NOTIFY cambiado)
     Q_PROPERTY(bool abriendo READ abriendo NOTIFY cambiado)
     Q_PROPERTY(bool noDisponible READ noDisponible NOTIFY cambiado)
+    // Opening an address, or the picture waiting for data.
+    Q_PROPERTY(bool conectando READ conectando NOTIFY cambiado)
     Q_PROPERTY(int indiceFuente READ indiceFuente NOTIFY cambiado)
     Q_PROPERTY(double brillo READ brillo NOTIFY cambiado)
     Q_PROPERTY(double volumen READ volumen NOTIFY cambiado)
@@ -81,6 +94,16 @@ public:
     Q_INVOKABLE void alternarSilencio();
     Q_INVOKABLE void alternarPantallaCompleta();
 
+    // Changing channel; each does nothing without another channel to go to.
+    Q_INVOKABLE void siguienteCanal();
+    Q_INVOKABLE void canalAnterior();
+    Q_INVOKABLE void volverAlCanalAnterior();
+    // The channel list over the picture: while open it has the keyboard.
+    Q_INVOKABLE void abrirListaCanales();
+    Q_INVOKABLE void cerrarListaCanales();
+    // A row of the list: plays it (unless it is playing) and closes the list.
+    Q_INVOKABLE void elegirCanal(int fila);
+
     // Vertical drags on the picture: brightness on the left half, volume on
     // the right. Positions and sizes in the screen's coordinates.
     Q_INVOKABLE void iniciarAjuste(double x, double y, double ancho, double alto);
@@ -102,6 +125,10 @@ public:
     bool controlesVisibles() const { return m_controlesVisibles; }
     bool abriendo() const { return m_abriendo; }
     bool noDisponible() const { return m_noDisponible; }
+    bool conectando() const { return m_abriendo || (m_listo && m_engine && m_engine->isBuffering()); }
+    ZappingTv *zapping() const { return m_zapping; }
+    void setZapping(ZappingTv *zapping);
+    bool listaCanalesVisible() const { return m_listaCanalesVisible; }
     int indiceFuente() const { return m_indiceFuente; }
     quint64 generacion() const { return m_generacion; }
     double brillo() const { return m_brillo; }
@@ -117,6 +144,7 @@ public:
 
 Q_SIGNALS:
     void canalChanged();
+    void zappingChanged();
     void ventanaChanged();
     void engineChanged();
     void cambiado();
@@ -128,7 +156,9 @@ private:
     QVariantMap canalQml() const;
     void setCanalQml(const QVariantMap &mapa);
 
-    QCoro::Task<> abrirFuente(int indice);
+    // detener: stop what plays first (always for a later address).
+    QCoro::Task<> abrirFuente(int indice, bool detener = false);
+    void cambiarCanal(std::optional<CanalTv> canal);
     QCoro::Task<> probarSiguienteFuente();
     QCoro::Task<> procesarVolumen();
     void solicitarVolumen(double volumen);
@@ -142,6 +172,8 @@ private:
     void actualizarPrograma();
 
     CanalTv m_canal;
+    QPointer<ZappingTv> m_zapping;
+    bool m_listaCanalesVisible = false;
     QPointer<QWindow> m_ventana;
     QPointer<MediaEngine> m_engine;
     InhibidorSalvapantallas *m_inhibidor = nullptr;

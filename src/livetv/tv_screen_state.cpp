@@ -1,10 +1,13 @@
 #include "tv_screen_state.h"
 
+#include "alert.h"
 #include "almacen_guias.h"
 #include "async.h"
+#include "favoritos_tv.h"
 #include "guia_tv_en_memoria.h"
 #include "language.h"
 #include "log.h"
+#include "m3u.h"
 #include "source_service.h"
 
 #include <QCoreApplication>
@@ -163,12 +166,24 @@ TvScreenState::TvScreenState(QObject *parent)
         if (!direcciones.isEmpty() && m_modelo->lista().catalogo)
             startDetached(cargarGuia(direcciones, m_generacionMostrada));
     });
+    // Starred elsewhere, or another profile: the stars and the favourites' chip follow.
+    connect(FavoritosTv::instancia(), &FavoritosTv::cambiado, this, [this] {
+        if (!m_lista.catalogo)
+            return;
+        buscarFavoritos();
+        if (m_chip.tipo == canales::ChipCanalesTv::Tipo::Favoritos)
+            aplicarChip();
+        Q_EMIT cambiado();
+    });
     // The sources or the account changed: what the tab shows, and any load on
     // its way, belong to what was there before. Once the change has landed,
     // drop them and load again.
     connect(CanalesTvEnMemoria::avisos(), &CanalesTvEnMemoria::vaciada, this, [this] {
         if (m_generacionMostrada != CanalesTvEnMemoria::generacion() && m_modelo->lista().catalogo) {
+            m_lista = {};
+            m_favoritos = {};
             m_modelo->reiniciar({}, {});
+            Q_EMIT chipsCambiados();
             Q_EMIT cambiado();
         }
         // One reload for a burst of changes: a load begun after the last of
@@ -267,7 +282,10 @@ QCoro::Task<> TvScreenState::cargar(QPointer<TvScreenState> pantalla)
         pantalla->m_sinFuente = true;
         pantalla->m_cargando = false;
         pantalla->m_error = false;
+        pantalla->m_lista = {};
+        pantalla->m_favoritos = {};
         pantalla->m_modelo->reiniciar({}, {});
+        Q_EMIT pantalla->chipsCambiados();
         Q_EMIT pantalla->cambiado();
     } catch (...) {
         if (!pantalla || carga->vieja())
@@ -303,18 +321,48 @@ QCoro::Task<> TvScreenState::cargarGuia(QStringList direcciones, quint64 generac
 
 void TvScreenState::mostrar(ListaCanalesTv lista, quint64 generacion)
 {
-    std::vector<std::uint32_t> posiciones = canales::filtrar(lista, m_busqueda);
-    m_modelo->reiniciar(std::move(lista), std::move(posiciones));
+    const bool otrosGrupos = !m_lista.catalogo || !lista.catalogo || m_lista.catalogo != lista.catalogo;
+    m_lista = std::move(lista);
+    // A group chosen before a reload stays chosen while the list has it.
+    if (m_chip.tipo == canales::ChipCanalesTv::Tipo::Grupo) {
+        m_chip = {};
+        for (size_t g = 0; g < m_lista.catalogo->totalGrupos(); ++g) {
+            if (m3u::normalizarTexto(m_lista.catalogo->grupo(g)) == m_grupoElegido) {
+                m_chip = {canales::ChipCanalesTv::Tipo::Grupo, std::uint32_t(g)};
+                break;
+            }
+        }
+    }
+    buscarFavoritos();
+    aplicarChip();
     m_generacionMostrada = generacion;
     m_cargando = false;
     m_error = false;
     m_sinFuente = false;
+    if (otrosGrupos)
+        Q_EMIT chipsCambiados();
     Q_EMIT cambiado();
+}
+
+void TvScreenState::buscarFavoritos()
+{
+    std::vector<canales::ClaveFavoritoTv> claves;
+    for (const FavoritoTv &f : FavoritosTv::lista())
+        claves.push_back({f.tvgId.toStdString(), f.url.toStdString()});
+    m_favoritos = canales::buscarFavoritos(*m_lista.catalogo, claves);
+    m_modelo->marcarFavoritos(m_favoritos.marcado);
+}
+
+void TvScreenState::aplicarChip()
+{
+    ListaCanalesTv delChip = canales::listaDelChip(m_lista, m_chip, m_favoritos.orden);
+    std::vector<std::uint32_t> posiciones = canales::filtrar(delChip, m_busqueda);
+    m_modelo->reiniciar(std::move(delChip), std::move(posiciones));
 }
 
 void TvScreenState::mezclarCanales()
 {
-    ListaCanalesTv lista = m_modelo->lista();
+    ListaCanalesTv lista = m_lista;
     if (!lista.catalogo)
         return;
     lista.orden = canales::ordenAleatorio(lista.catalogo->size());
@@ -327,6 +375,89 @@ void TvScreenState::filtrarCanales(const QString &texto)
     m_busqueda = texto;
     m_modelo->filtrar(canales::filtrar(m_modelo->lista(), texto));
     Q_EMIT cambiado();
+}
+
+QVariantList TvScreenState::chips() const
+{
+    const auto chip = [](const QString &nombre, bool traducir, const QString &icono = {}) {
+        return QVariantMap{{QStringLiteral("nombre"), nombre}, {QStringLiteral("traducir"), traducir},
+                           {QStringLiteral("icono"), icono}};
+    };
+    QVariantList out{chip(QStringLiteral("Todos"), true),
+                     chip(QStringLiteral("Favoritos"), true, QStringLiteral("star"))};
+    if (m_lista.catalogo) {
+        for (size_t g = 0; g < m_lista.catalogo->totalGrupos(); ++g) {
+            const std::string_view nombre = m_lista.catalogo->grupo(g);
+            out.append(chip(QString::fromUtf8(nombre.data(), qsizetype(nombre.size())), false));
+        }
+    }
+    return out;
+}
+
+int TvScreenState::chip() const
+{
+    switch (m_chip.tipo) {
+    case canales::ChipCanalesTv::Tipo::Todos: return kChipTodos;
+    case canales::ChipCanalesTv::Tipo::Favoritos: return kChipFavoritos;
+    case canales::ChipCanalesTv::Tipo::Grupo: return kPrimerGrupo + int(m_chip.grupo);
+    }
+    return kChipTodos;
+}
+
+void TvScreenState::elegirChip(int indice)
+{
+    canales::ChipCanalesTv nuevo;
+    if (indice == kChipFavoritos) {
+        nuevo.tipo = canales::ChipCanalesTv::Tipo::Favoritos;
+    } else if (indice >= kPrimerGrupo) {
+        if (!m_lista.catalogo || size_t(indice - kPrimerGrupo) >= m_lista.catalogo->totalGrupos())
+            return;
+        nuevo = {canales::ChipCanalesTv::Tipo::Grupo, std::uint32_t(indice - kPrimerGrupo)};
+        m_grupoElegido = m3u::normalizarTexto(m_lista.catalogo->grupo(nuevo.grupo));
+    } else if (indice != kChipTodos) {
+        return;
+    }
+    if (nuevo == m_chip)
+        return;
+    m_chip = nuevo;
+    if (m_lista.catalogo)
+        aplicarChip();
+    Q_EMIT cambiado();
+}
+
+void TvScreenState::alternarFavorito(int fila)
+{
+    const long i = m_modelo->indice(fila);
+    if (i < 0 || !m_lista.catalogo)
+        return;
+    const CatalogoCanalesTv &catalogo = *m_lista.catalogo;
+    const QList<FavoritoTv> &actuales = FavoritosTv::lista();
+    QList<FavoritoTv> nuevos;
+    const bool era = size_t(i) < m_favoritos.marcado.size() && m_favoritos.marcado[size_t(i)];
+    if (era) {
+        // Every favourite that names it goes, as buscarFavoritos read them.
+        for (qsizetype f = 0; f < actuales.size(); ++f) {
+            const canales::ClaveFavoritoTv clave{actuales[f].tvgId.toStdString(), actuales[f].url.toStdString()};
+            const bool porId = size_t(f) < m_favoritos.porId.size() && m_favoritos.porId[size_t(f)];
+            if (!canales::nombraCanal(clave, porId, catalogo, size_t(i)))
+                nuevos.append(actuales[f]);
+        }
+    } else {
+        const auto texto = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
+        nuevos = actuales;
+        nuevos.append(FavoritoTv{QString::fromStdString(canales::claveId(catalogo.tvgId(size_t(i)))),
+                                 texto(catalogo.direccion(size_t(i), 0)), texto(catalogo.nombre(size_t(i)))});
+    }
+    FavoritosTv::guardar(std::move(nuevos));
+    AlertaVexto::mostrarAlertaVexto(era ? QStringLiteral("Eliminado de Favoritos") : QStringLiteral("Añadido a Favoritos"));
+}
+
+ZappingTv *TvScreenState::zapping(int fila) const
+{
+    const long i = m_modelo->indice(fila);
+    if (i < 0)
+        return nullptr;
+    return new ZappingTv(m_modelo->lista(), m_busqueda, i);
 }
 
 QVariantMap TvScreenState::canal(int fila) const

@@ -2,12 +2,14 @@
 
 // State of the live-TV tab: loads the playlists of the account's sources,
 // merges and shuffles their channels off the interface thread, keeps the
-// result in the process-wide list, and filters it as the user types.
+// result in the process-wide list, and filters it by the chip chosen (every
+// channel, the profile's favourites, one group) and the text typed.
 // TvScreen.qml lays it out.
 
 #include "canales_tv_model.h"
 #include "guia_programas.h"
 #include "modelo_guia.h"
+#include "zapping_tv.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -33,6 +35,11 @@ class TvScreenState : public QObject
     Q_PROPERTY(QString busqueda READ busqueda WRITE filtrarCanales NOTIFY cambiado)
     Q_PROPERTY(vexto::CanalesTvModel *canales READ canales CONSTANT)
     Q_PROPERTY(vexto::ModeloGuia *guia READ guia CONSTANT)
+    // The chips above the grid: [{nombre, traducir, icono}], "Todos" and
+    // "Favoritos" first, then the groups in the order first met.
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsCambiados)
+    Q_PROPERTY(int chip READ chip WRITE elegirChip NOTIFY cambiado)
+    Q_PROPERTY(int totalFavoritos READ totalFavoritos NOTIFY cambiado)
 
 public:
     explicit TvScreenState(QObject *parent = nullptr);
@@ -67,6 +74,13 @@ public:
     // A new order for the same channels (the shuffle button).
     Q_INVOKABLE void mezclarCanales();
     Q_INVOKABLE void filtrarCanales(const QString &texto);
+    // A chip by its place in chips; one that is not there changes nothing.
+    Q_INVOKABLE void elegirChip(int indice);
+    // Stars or unstars a grid row's channel for the active profile.
+    Q_INVOKABLE void alternarFavorito(int fila);
+    // What the TV player changes between, opening on a grid row's channel:
+    // the chip's channels and the search as they are now. Null outside the rows.
+    Q_INVOKABLE vexto::ZappingTv *zapping(int fila) const;
     // The channel of a grid row for the TV player: {nombre, fuentes: [{url, headers}]}.
     Q_INVOKABLE QVariantMap canal(int fila) const;
     // Grid columns for an available width.
@@ -86,16 +100,31 @@ public:
     QString busqueda() const { return m_busqueda; }
     CanalesTvModel *canales() const { return m_modelo; }
     ModeloGuia *guia() const { return m_guia; }
+    QVariantList chips() const;
+    int chip() const;
+    int totalFavoritos() const { return int(m_favoritos.orden.size()); }
+
+    static constexpr int kChipTodos = 0;
+    static constexpr int kChipFavoritos = 1;
+    static constexpr int kPrimerGrupo = 2;
 
 Q_SIGNALS:
     void cambiado();
+    void chipsCambiados();
 
 private:
     std::shared_ptr<CargaCanalesTv> empezarCarga();
     void mostrar(ListaCanalesTv lista, quint64 generacion);
+    // The grid again from the whole list, the chip and the search.
+    void aplicarChip();
+    void buscarFavoritos();
 
     CanalesTvModel *m_modelo;
     ModeloGuia *m_guia;
+    ListaCanalesTv m_lista;                   // every channel, in the shuffled order
+    canales::ChipCanalesTv m_chip;
+    std::string m_grupoElegido;               // the chosen group's folded name, to find it after a reload
+    canales::FavoritosEnCatalogo m_favoritos;
     std::shared_ptr<CargaCanalesTv> m_carga; // this screen's latest load, while it runs
     quint64 m_generacionMostrada = 0;         // of the list in memory the shown list belongs to
     QString m_busqueda;

@@ -191,6 +191,12 @@ void SesionMediosVexto::siguiente()
         m_controles.siguiente();
 }
 
+void SesionMediosVexto::anterior()
+{
+    if (puedeAnterior())
+        m_controles.anterior();
+}
+
 void SesionMediosVexto::buscarRelativo(qint64 ms)
 {
     if (!puedeBuscar())
@@ -233,6 +239,9 @@ bool SesionMediosVexto::manejarTecla(int tecla)
         return true;
     case Qt::Key_MediaNext:
         siguiente();
+        return true;
+    case Qt::Key_MediaPrevious:
+        anterior();
         return true;
     default:
         return false;
@@ -373,10 +382,11 @@ public:
     {
         connect(sesion, &SesionMediosVexto::estadoCambiado, this, [this] {
             avisar({QStringLiteral("PlaybackStatus"), QStringLiteral("CanPlay"), QStringLiteral("CanPause"),
-                    QStringLiteral("CanSeek"), QStringLiteral("CanGoNext")});
+                    QStringLiteral("CanSeek"), QStringLiteral("CanGoNext"), QStringLiteral("CanGoPrevious")});
         });
         connect(sesion, &SesionMediosVexto::datosCambiados, this, [this] {
-            avisar({QStringLiteral("Metadata"), QStringLiteral("CanSeek"), QStringLiteral("CanGoNext")});
+            avisar({QStringLiteral("Metadata"), QStringLiteral("CanSeek"), QStringLiteral("CanGoNext"),
+                    QStringLiteral("CanGoPrevious")});
         });
         connect(sesion, &SesionMediosVexto::saltado, this, [this](qint64 ms) { Q_EMIT Seeked(ms * 1000); });
         connect(sesion, &SesionMediosVexto::volumenCambiado, this, [this] { avisar({QStringLiteral("Volume")}); });
@@ -405,7 +415,7 @@ public:
     }
     qlonglong position() const { return m_sesion->posicionMs() * 1000; }
     bool canGoNext() const { return m_sesion->puedeSiguiente(); }
-    bool canGoPrevious() const { return false; }
+    bool canGoPrevious() const { return m_sesion->puedeAnterior(); }
     bool canPlay() const { return m_sesion->activa(); }
     bool canPause() const { return m_sesion->activa(); }
     bool canSeek() const { return m_sesion->puedeBuscar(); }
@@ -428,7 +438,7 @@ public:
 
 public Q_SLOTS:
     void Next() { m_sesion->siguiente(); }
-    void Previous() {}
+    void Previous() { m_sesion->anterior(); }
     void Pause() { m_sesion->pausar(); }
     void PlayPause() { m_sesion->alternar(); }
     void Stop() { m_sesion->detener(); }

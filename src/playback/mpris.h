@@ -32,6 +32,7 @@ public:
         std::function<void()> pausar;
         std::function<void()> detener;
         std::function<void()> siguiente;   // empty: there is no next item
+        std::function<void()> anterior;    // empty: there is no previous item
         std::function<void(qint64)> buscar; // absolute position in ms; empty: no seeking (live)
         std::function<void(double)> volumen; // the player's scale, 0..100; empty: fixed volume
     };
@@ -62,6 +63,7 @@ public:
     double volumen() const { return activa() ? m_volumen : 100.0; }
     bool puedeVolumen() const { return activa() && bool(m_controles.volumen); }
     bool puedeSiguiente() const { return activa() && bool(m_controles.siguiente); }
+    bool puedeAnterior() const { return activa() && bool(m_controles.anterior); }
     bool puedeBuscar() const { return activa() && bool(m_controles.buscar) && m_datos.duracionMs > 0; }
     quint64 elemento() const { return m_elemento; }   // changes with every item taken
 
@@ -71,11 +73,12 @@ public:
     void alternar();
     void detener();
     void siguiente();
+    void anterior();
     void buscarRelativo(qint64 ms);
     void buscarA(qint64 ms);
     void establecerVolumen(double volumen);   // the player's scale, 0..100
-    // The keyboard's media keys (play/pause, play, pause, stop, next), for the
-    // player holding the session; false for any other key.
+    // The keyboard's media keys (play/pause, play, pause, stop, next,
+    // previous), for the player holding the session; false for any other key.
     bool manejarTecla(int tecla);
 
     // Start-up state (tests).

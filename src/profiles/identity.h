@@ -46,5 +46,7 @@ inline constexpr QLatin1String kPrefijoHistorialDuracion{"vexto_historial_duraci
 inline constexpr QLatin1String kPrefijoMiLista{"vexto_mi_lista_perfil_v2_"};
 inline constexpr QLatin1String kPrefijoPreferenciasReproduccion{"vexto_preferencias_reproduccion_perfil_v1_"};
 inline constexpr QLatin1String kPrefijoIdioma{"vexto_idioma_perfil_v2_"};
+// Live-TV favourites (see favoritos_tv.h).
+inline constexpr QLatin1String kPrefijoFavoritosTv{"vexto_favoritos_tv_perfil_v1_"};
 
 } // namespace vexto

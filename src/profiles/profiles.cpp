@@ -1,6 +1,7 @@
 #include "profiles.h"
 
 #include "async.h"
+#include "favoritos_tv.h"
 #include "history.h"
 #include "identity.h"
 #include "log.h"
@@ -46,6 +47,7 @@ std::vector<QCoro::Task<>> cargasDePerfil(const std::optional<QString> &perfilId
     cargas.push_back(HistorialProgresoService::cargar(perfilId));
     cargas.push_back(PreferenciasReproduccionPerfilService::cargar(perfilId));
     cargas.push_back(PreferenciasVextoService::cargar(perfilId));
+    cargas.push_back(FavoritosTv::cargar(perfilId));
     return cargas;
 }
 
@@ -207,6 +209,8 @@ QCoro::Task<> PerfilVextoService::seleccionar(QString id)
     const MapaOrdenado<QString, QString> audioInvitado = audioPreferidoPerfilGlobal();
     const MapaOrdenado<QString, QString> subtitulosInvitado = subtituloPreferidoPerfilGlobal();
     const RetrasosSubtitulos retrasosInvitado = retrasoSubtitulosPerfilGlobal();
+    const QList<FavoritoTv> favoritosInvitado =
+        traspasoInvitado ? FavoritosTv::guardadosDe(QString(kIdDatosInvitado)) : QList<FavoritoTv>();
 
     // The outgoing data is saved under its own data id; a service that never
     // loaded has nothing of its own to save.
@@ -256,6 +260,10 @@ QCoro::Task<> PerfilVextoService::seleccionar(QString id)
                 retrasos ? retrasosInvitado : retrasoSubtitulosPerfilGlobal());
             guardados.push_back(PreferenciasReproduccionPerfilService::persistirActual());
         }
+        if (FavoritosTv::lista().isEmpty() && !favoritosInvitado.isEmpty()) {
+            FavoritosTv::reemplazar(favoritosInvitado);
+            guardados.push_back(FavoritosTv::persistir());
+        }
         auto todos = esperarTodas(std::move(guardados));
         co_await std::move(todos);
     }
@@ -280,6 +288,7 @@ QCoro::Task<> PerfilVextoService::eliminar(QString id)
         borrados.push_back(HistorialProgresoService::eliminarDatosPerfil(id));
         borrados.push_back(PreferenciasReproduccionPerfilService::eliminarDatosPerfil(id));
         borrados.push_back(PreferenciasVextoService::eliminarDatosPerfil(id));
+        borrados.push_back(FavoritosTv::eliminarDatosPerfil(id));
         auto todos = esperarTodas(std::move(borrados));
         co_await std::move(todos);
     }

@@ -35,6 +35,7 @@ const QHash<QString, std::array<QString, 5>> &table()
 enum class Shape {
     Greeting,    // L + ", " + X
     SavedTitles, // n + " " + singular/plural word
+    Plural,      // X + " " + the singular or the plural word, by the language's rule for the number X
     Count,       // X + " " + L
     Top,         // "TOP " + X + " • " + L
     Template,    // L with the placeholder replaced by X
@@ -50,8 +51,9 @@ struct Rule
 {
     QRegularExpression re;
     Shape shape;
-    Five words;
+    Five words;                             // Plural: the plural words
     const char16_t *placeholder = nullptr;
+    Five singular = {};                     // Plural: the singular words
 };
 
 // Every pattern must cover the whole text: \A...\z, so that a trailing line
@@ -75,11 +77,18 @@ const std::vector<Rule> &rules()
         r.push_back({whole(uR"(HOLA, (.+))"), Shape::Greeting,
                      {u"HELLO", u"OLÁ", u"BONJOUR", u"CIAO", u"HALLO"}});
         r.push_back({whole(uR"((\d+) títulos guardados)"), Shape::SavedTitles, {}});
-        r.push_back({whole(uR"((\d+) CANALES DISPONIBLES)"), Shape::Count,
+        // The source writes "1 CANAL DISPONIBLE" and "1 temporada"; the
+        // number decides either way.
+        r.push_back({whole(uR"((\d+) (?:CANALES DISPONIBLES|CANAL DISPONIBLE))"), Shape::Plural,
                      {u"CHANNELS AVAILABLE", u"CANAIS DISPONÍVEIS", u"CHAÎNES DISPONIBLES",
-                      u"CANALI DISPONIBILI", u"VERFÜGBARE SENDER"}});
-        r.push_back({whole(uR"((\d+) temporadas)"), Shape::Count,
-                     {u"seasons", u"temporadas", u"saisons", u"stagioni", u"Staffeln"}});
+                      u"CANALI DISPONIBILI", u"VERFÜGBARE SENDER"},
+                     nullptr,
+                     {u"CHANNEL AVAILABLE", u"CANAL DISPONÍVEL", u"CHAÎNE DISPONIBLE",
+                      u"CANALE DISPONIBILE", u"VERFÜGBARER SENDER"}});
+        r.push_back({whole(uR"((\d+) (?:temporadas|temporada))"), Shape::Plural,
+                     {u"seasons", u"temporadas", u"saisons", u"stagioni", u"Staffeln"},
+                     nullptr,
+                     {u"season", u"temporada", u"saison", u"stagione", u"Staffel"}});
         r.push_back({whole(uR"(TOP (\d+) • EE\. UU\.)"), Shape::Top,
                      {u"USA", u"EUA", u"ÉTATS-UNIS", u"STATI UNITI", u"USA"}});
         r.push_back({whole(uR"(Puedes crear un máximo de (\d+) perfiles\.)"), Shape::Template,
@@ -156,6 +165,16 @@ QString word(const Five &words, int i)
     return QString::fromUtf16(words[size_t(i)]);
 }
 
+// Whether a count takes the singular: one, and in French nought as well.
+bool singular(const QString &numero, int i)
+{
+    bool ok = false;
+    const qulonglong n = numero.toULongLong(&ok);
+    if (!ok)
+        return false;
+    return n == 1 || (i == 2 && n == 0);
+}
+
 QString applyRule(const Rule &rule, const QString &text, const QRegularExpressionMatch &m, int i,
                   const QString &code)
 {
@@ -171,6 +190,8 @@ QString applyRule(const Rule &rule, const QString &text, const QRegularExpressio
             n = 0;
         return QString::number(n) + QChar(u' ') + word(n == 1 ? kSavedSingular : kSavedPlural, i);
     }
+    case Shape::Plural:
+        return x + QChar(u' ') + word(singular(x, i) ? rule.singular : rule.words, i);
     case Shape::Count:
         return x + QChar(u' ') + l;
     case Shape::Top:

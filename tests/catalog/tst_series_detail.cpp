@@ -244,7 +244,8 @@ private Q_SLOTS:
         QCOMPARE(estado->numerosTemporadas(), chips);
         QCOMPARE(estado->temporadaSeleccionada().value_or(-1), seleccionada);
         QCOMPARE(estado->property("episodioSeleccionado").toInt(), episodioSeleccionado);
-        QCOMPARE(estado->textoTemporadas(), QStringLiteral("%1 temporadas").arg(chips.size()));
+        QCOMPARE(estado->textoTemporadas(), chips.size() == 1 ? QStringLiteral("1 temporada")
+                                                               : QStringLiteral("%1 temporadas").arg(chips.size()));
         if (chips == QList<int>{0})
             QCOMPARE(estado->temporadas().value(0).toMap().value(QStringLiteral("etiqueta")).toString(),
                      QStringLiteral("Especiales"));

@@ -30,7 +30,10 @@ Json aJson(const std::vector<CanalTv> &canales)
                 h[k] = v;
             fuentes.push_back(Json{{"url", f.url}, {"headers", h}});
         }
-        out.push_back(Json{{"tvgId", c.tvgId}, {"nombre", c.nombre}, {"logo", c.logo}, {"fuentes", fuentes}});
+        Json canal{{"tvgId", c.tvgId}, {"nombre", c.nombre}, {"logo", c.logo}, {"fuentes", fuentes}};
+        if (!c.grupo.empty())
+            canal["grupo"] = c.grupo;
+        out.push_back(std::move(canal));
     }
     return out;
 }
@@ -45,12 +48,15 @@ struct F
 };
 
 // A channel in the short form the tables use.
-Json canal(const char *nombre, const char *id, const char *logo, std::vector<F> fuentes)
+Json canal(const char *nombre, const char *id, const char *logo, std::vector<F> fuentes, const char *grupo = "")
 {
     Json fs = Json::array();
     for (const F &f : fuentes)
         fs.push_back(Json{{"url", f.url}, {"headers", f.headers}});
-    return Json{{"tvgId", id}, {"nombre", nombre}, {"logo", logo}, {"fuentes", fs}};
+    Json c{{"tvgId", id}, {"nombre", nombre}, {"logo", logo}, {"fuentes", fs}};
+    if (*grupo)
+        c["grupo"] = grupo;
+    return c;
 }
 
 QByteArray leerFixture(const QString &nombre)
@@ -62,8 +68,10 @@ QByteArray leerFixture(const QString &nombre)
 }
 
 // The merge rules of canales_tv.cpp done the plain way: every channel under a
-// name key is looked at again for each entry.
-std::vector<CanalTv> fusionarALaLetra(const std::vector<std::vector<CanalTv>> &listas)
+// name key is looked at again for each entry. `conGrupo` gets the channels in
+// the order they took their group.
+std::vector<CanalTv> fusionarALaLetra(const std::vector<std::vector<CanalTv>> &listas,
+                                      std::vector<size_t> *conGrupo = nullptr)
 {
     std::vector<CanalTv> out;
     std::map<std::string, size_t> porDireccion;
@@ -98,12 +106,14 @@ std::vector<CanalTv> fusionarALaLetra(const std::vector<std::vector<CanalTv>> &l
                     bajoNombre.push_back(i);
             };
             if (!e) {
-                CanalTv nuevo{c.tvgId, c.nombre, c.logo, {}};
+                CanalTv nuevo{c.tvgId, c.nombre, c.logo, c.grupo, {}};
                 for (const FuenteTv &f : c.fuentes)
                     if (porDireccion.emplace(f.url, out.size()).second)
                         nuevo.fuentes.push_back(f);
                 if (nuevo.fuentes.empty())
                     continue;
+                if (conGrupo && !c.grupo.empty())
+                    conGrupo->push_back(out.size());
                 out.push_back(std::move(nuevo));
                 if (!id.empty())
                     porId[id] = out.size() - 1;
@@ -118,6 +128,11 @@ std::vector<CanalTv> fusionarALaLetra(const std::vector<std::vector<CanalTv>> &l
             anotar(*e);
             if (existente.logo.empty())
                 existente.logo = c.logo;
+            if (existente.grupo.empty() && !c.grupo.empty()) {
+                existente.grupo = c.grupo;
+                if (conGrupo)
+                    conGrupo->push_back(*e);
+            }
             for (const FuenteTv &f : c.fuentes)
                 if (porDireccion.emplace(f.url, *e).second)
                     existente.fuentes.push_back(f);
@@ -133,15 +148,17 @@ QStringList listasAlAzar(QRandomGenerator &azar)
     const char *const nombres[] = {"Dos", "DOS", "dos (720p)", "Uno", "", "Canal en vivo", "Ñandú", "nandu"};
     const char *const ids[] = {"", "", "x", "X@SD", "x@HD", "y", "@z", " ", "Ñ.mx"};
     const char *const logos[] = {"", "", "L1", "L2"};
+    const char *const grupos[] = {"", "", "", "Noticias", "NOTICIAS", "  Cine   de  autor ", "Música", "musica"};
     QStringList listas;
     const int cuantas = 1 + int(azar.bounded(3));
     for (int l = 0; l < cuantas; ++l) {
         QString texto = QStringLiteral("#EXTM3U\n");
         const int entradas = int(azar.bounded(40));
         for (int i = 0; i < entradas; ++i) {
-            texto += QStringLiteral("#EXTINF:-1 tvg-id=\"%1\" tvg-logo=\"%2\",%3\nhttp://a/%4\n")
+            texto += QStringLiteral("#EXTINF:-1 tvg-id=\"%1\" tvg-logo=\"%2\" group-title=\"%3\",%4\nhttp://a/%5\n")
                          .arg(QString::fromUtf8(ids[azar.bounded(int(std::size(ids)))]),
                               QString::fromUtf8(logos[azar.bounded(int(std::size(logos)))]),
+                              QString::fromUtf8(grupos[azar.bounded(int(std::size(grupos)))]),
                               QString::fromUtf8(nombres[azar.bounded(int(std::size(nombres)))]))
                          .arg(azar.bounded(24));
         }
@@ -165,11 +182,13 @@ private slots:
     void normaliza();
     void leeAtributo_data();
     void leeAtributo();
+    void leeVariosAtributosComoUnoAUno();
     void fusiona_data();
     void fusiona();
     void fusionaComoLasReglas();
     void muchosConUnNombre();
     void construirSePara();
+    void gruposDelCatalogo();
     void filtra();
     void mezclaUniforme();
     void fixturesReales();
@@ -197,7 +216,10 @@ void TstM3u::parsea_data()
     fila("extinf_solo_mayusculas", "#extinf:-1,Uno\nhttp://a/1\n", Json::array());
     fila("coma_entre_comillas",
          "#EXTINF:-1 tvg-name=\"A, B\" group-title=\"x,y\",Nombre, con coma\nhttp://a/1\n",
-         Json::array({canal("Nombre, con coma", "", "", {{"http://a/1"}})}));
+         Json::array({canal("Nombre, con coma", "", "", {{"http://a/1"}}, "x,y")}));
+    fila("grupo_con_espacios_y_vacio",
+         "#EXTINF:-1 GROUP-TITLE=\" Cine \t de  autor \",Uno\nhttp://a/1\n#EXTINF:-1 group-title=\"  \",Dos\nhttp://a/2\n",
+         Json::array({canal("Uno", "", "", {{"http://a/1"}}, "Cine de autor"), canal("Dos", "", "", {{"http://a/2"}})}));
     fila("sin_coma", "#EXTINF:-1 tvg-id=\"x\"\nhttp://a/1\n",
          Json::array({canal("Canal en vivo", "x", "", {{"http://a/1"}})}));
     fila("nada_tras_la_coma", "#EXTINF:-1,   \nhttp://a/1\n",
@@ -314,6 +336,33 @@ void TstM3u::leeAtributo()
     QFETCH(QString, nombre);
     QFETCH(QString, esperado);
     QCOMPARE(QString::fromStdString(m3u::leerAtributo(utf8(linea), utf8(nombre))), esperado);
+    const std::string n = utf8(nombre);
+    const std::string_view nombres[] = {"tvg-logo", n, "group-title"};
+    std::string valores[3];
+    m3u::leerAtributos(utf8(linea), nombres, valores);
+    QCOMPARE(QString::fromStdString(valores[1]), esperado);
+}
+
+void TstM3u::leeVariosAtributosComoUnoAUno()
+{
+    // Lines made of attribute pieces that overlap, repeat, lack quotes or
+    // hide inside other values: reading three at once gives what reading
+    // each alone gives.
+    const char *const piezas[] = {"tvg-id=\"", "TVG-ID=\"", "xtvg-id=\"", "tvg-logo=\"", "group-title=\"",
+                                  "\"", "=", " ", ",", "a", "b\"", "group-title=", "tvg-", "id=\"\""};
+    const std::string_view nombres[] = {"tvg-id", "tvg-logo", "group-title"};
+    QRandomGenerator azar(4242);
+    for (int caso = 0; caso < 20000; ++caso) {
+        std::string linea = "#EXTINF:-1 ";
+        const int n = int(azar.bounded(12));
+        for (int i = 0; i < n; ++i)
+            linea += piezas[azar.bounded(int(std::size(piezas)))];
+        std::string valores[3];
+        m3u::leerAtributos(linea, nombres, valores);
+        for (size_t k = 0; k < 3; ++k)
+            if (valores[k] != m3u::leerAtributo(linea, nombres[k]))
+                QFAIL(qPrintable(QString::fromStdString(linea + " / " + std::string(nombres[k]))));
+    }
 }
 
 void TstM3u::fusiona_data()
@@ -354,6 +403,13 @@ void TstM3u::fusiona_data()
          {"#EXTINF:-1 tvg-id=\"x\",Uno\nhttp://a/1|User-Agent=A\n",
           "#EXTINF:-1 tvg-id=\"x\",Uno\nhttp://a/1|User-Agent=B\n"},
          Json::array({canal("Uno", "x", "", {{"http://a/1", {{"User-Agent", "A"}}}})}));
+    fila("el_grupo_es_el_primero_no_vacio",
+         {"#EXTINF:-1 tvg-id=\"x\",Uno\nhttp://a/1\n#EXTINF:-1 group-title=\"Cine\",Dos\nhttp://a/2\n",
+          "#EXTINF:-1 tvg-id=\"x\" group-title=\"Noticias\",Uno\nhttp://b/1\n"
+          "#EXTINF:-1 tvg-id=\"x\" group-title=\"Deportes\",Uno\nhttp://c/1\n"
+          "#EXTINF:-1 group-title=\"Otro\",Dos\nhttp://a/2\n"},
+         Json::array({canal("Uno", "x", "", {{"http://a/1"}, {"http://b/1"}, {"http://c/1"}}, "Noticias"),
+                      canal("Dos", "", "", {{"http://a/2"}}, "Cine")}));
     fila("la_clave_de_id_pasa_al_ultimo",
          {"#EXTINF:-1 tvg-id=\"a\",A\nhttp://a/1\n#EXTINF:-1 tvg-id=\"b\",B\nhttp://a/2\n"
           "#EXTINF:-1 tvg-id=\"a\",X\nhttp://a/2\n#EXTINF:-1 tvg-id=\"a\",Y\nhttp://a/3\n"},
@@ -382,16 +438,34 @@ void TstM3u::fusionaComoLasReglas()
         std::vector<std::vector<CanalTv>> parseadas;
         for (const QString &t : textos)
             parseadas.push_back(m3u::parsearM3u(utf8(t)));
-        const Json esperado = aJson(fusionarALaLetra(parseadas));
+        std::vector<size_t> conGrupo;
+        const std::vector<CanalTv> porReglas = fusionarALaLetra(parseadas, &conGrupo);
+        const Json esperado = aJson(porReglas);
         const Json obtenido = aJson(canales::fusionarCanales(parseadas));
         if (obtenido != esperado)
             QFAIL(qPrintable(textos.join(u'\n') + "\n" + QString::fromStdString(obtenido.dump()) + "\n   !=\n"
                              + QString::fromStdString(esperado.dump())));
+
+        // The catalogue keeps one group per folded name, spelled and ordered
+        // as channels first took them.
+        std::map<std::string, std::string> primeraGrafia;
+        QStringList gruposEsperados;
+        for (const size_t i : conGrupo)
+            if (primeraGrafia.emplace(m3u::normalizarTexto(porReglas[i].grupo), porReglas[i].grupo).second)
+                gruposEsperados << QString::fromStdString(porReglas[i].grupo);
+        std::vector<CanalTv> conGrafia = porReglas;
+        for (CanalTv &c : conGrafia)
+            if (!c.grupo.empty())
+                c.grupo = primeraGrafia.at(m3u::normalizarTexto(c.grupo));
         const CatalogoCanalesTvPtr catalogo = canales::construirCatalogo(textos);
         std::vector<CanalTv> delCatalogo;
         for (size_t i = 0; i < catalogo->size(); ++i)
             delCatalogo.push_back(catalogo->canal(i));
-        QVERIFY(aJson(delCatalogo) == esperado);
+        QVERIFY(aJson(delCatalogo) == aJson(conGrafia));
+        QStringList grupos;
+        for (size_t g = 0; g < catalogo->totalGrupos(); ++g)
+            grupos << QString::fromStdString(std::string(catalogo->grupo(g)));
+        QCOMPARE(grupos, gruposEsperados);
     }
 }
 
@@ -436,6 +510,39 @@ void TstM3u::construirSePara()
     QVERIFY(completo);
     QCOMPARE(completo->size(), size_t(50000));
     QVERIFY(preguntas > 40);
+}
+
+void TstM3u::gruposDelCatalogo()
+{
+    // Groups in the order channels take them: channel 1 takes "Deportes"
+    // only when the second playlist merges into it, after "Noticias" and
+    // before "Cine"; "NOTICIAS" is the same group.
+    const CatalogoCanalesTvPtr catalogo = canales::construirCatalogo(
+        {"#EXTINF:-1 tvg-id=\"c1\",Uno\nhttp://a/1\n#EXTINF:-1 group-title=\"Noticias\",Dos\nhttp://a/2\n",
+         "#EXTINF:-1 tvg-id=\"c1\" group-title=\"Deportes\",Uno\nhttp://b/1\n"
+         "#EXTINF:-1 group-title=\"NOTICIAS\",Tres\nhttp://b/3\n#EXTINF:-1 group-title=\"Cine\",Cuatro\nhttp://b/4\n"
+         "#EXTINF:-1,Cinco\nhttp://b/5\n"});
+    QCOMPARE(catalogo->size(), size_t(5));
+    QCOMPARE(catalogo->totalGrupos(), size_t(3));
+    QCOMPARE(catalogo->grupo(0), std::string_view("Noticias"));
+    QCOMPARE(catalogo->grupo(1), std::string_view("Deportes"));
+    QCOMPARE(catalogo->grupo(2), std::string_view("Cine"));
+    QCOMPARE(catalogo->grupoDe(0), 1u);
+    QCOMPARE(catalogo->grupoDe(1), 0u);
+    QCOMPARE(catalogo->grupoDe(2), 0u);
+    QCOMPARE(catalogo->grupoDe(3), 2u);
+    QCOMPARE(catalogo->grupoDe(4), CatalogoCanalesTv::kSinGrupo);
+    QCOMPARE(catalogo->canal(2).grupo, std::string("Noticias"));
+    QCOMPARE(catalogo->canal(4).grupo, std::string());
+
+    // A record added whole joins the group of its folded name.
+    CatalogoCanalesTv propio;
+    propio.agregar(CanalTv{"", "A", "", "Cine", {FuenteTv{"http://a/1", {}}}});
+    propio.agregar(CanalTv{"", "B", "", "CINE", {FuenteTv{"http://a/2", {}}}});
+    propio.agregar(CanalTv{"", "C", "", "", {FuenteTv{"http://a/3", {}}}});
+    QCOMPARE(propio.totalGrupos(), size_t(1));
+    QCOMPARE(propio.grupoDe(1), 0u);
+    QCOMPARE(propio.grupoDe(2), CatalogoCanalesTv::kSinGrupo);
 }
 
 void TstM3u::filtra()

@@ -1,6 +1,8 @@
 // The TV player's state machine in virtual time against the scripted engine:
 // trying addresses in order, the open and start limits, fail-over on errors
-// and endless buffering, the unavailable view, controls, volume, drags, keys.
+// and endless buffering, the unavailable view, controls, volume, drags, keys,
+// and changing channel in the grid's order.
+#include "canales_tv.h"
 #include "clock.h"
 #include "fake_media_engine.h"
 #include "mpris.h"
@@ -33,6 +35,33 @@ QStringList aperturas(FakeMediaEngine *e)
         if (c.startsWith(QLatin1String("open ")))
             out << c.mid(5);
     return out;
+}
+
+// Six channels; "Deportes Dos" has two addresses. The grid shows them in the
+// order 5 2 0 4 1 3: Cine Seis, Noticias Tres, Noticias Uno, Noticias Cinco,
+// Deportes Dos, Cine Cuatro.
+ListaCanalesTv listaDeSeis()
+{
+    ListaCanalesTv lista;
+    lista.catalogo = canales::construirCatalogo({QStringLiteral(
+        "#EXTM3U\n"
+        "#EXTINF:-1,Noticias Uno\nhttp://127.0.0.1:9/uno\n"
+        "#EXTINF:-1,Deportes Dos\nhttp://127.0.0.1:9/dos-a\n"
+        "#EXTINF:-1,Deportes Dos\nhttp://127.0.0.1:9/dos-b\n"
+        "#EXTINF:-1,Noticias Tres\nhttp://127.0.0.1:9/tres\n"
+        "#EXTINF:-1,Cine Cuatro\nhttp://127.0.0.1:9/cuatro\n"
+        "#EXTINF:-1,Noticias Cinco\nhttp://127.0.0.1:9/cinco\n"
+        "#EXTINF:-1,Cine Seis\nhttp://127.0.0.1:9/seis\n")});
+    lista.orden = {5, 2, 0, 4, 1, 3};
+    return lista;
+}
+
+long indiceDe(const ListaCanalesTv &lista, const char *nombre)
+{
+    for (size_t i = 0; i < lista.catalogo->size(); ++i)
+        if (lista.catalogo->nombre(i) == nombre)
+            return long(i);
+    return -1;
 }
 
 int volumenes(FakeMediaEngine *e)
@@ -76,6 +105,20 @@ class TstReproductorTvState : public QObject
         return m_estado.get();
     }
     FakeMediaEngine *motor() const { return FakeMediaEngine::last(); }
+    // A player opened on `inicial` of listaDeSeis() with the search as the grid had it.
+    ReproductorTvScreenState *crearConZapping(const char *inicial, const QString &busqueda = {},
+                                              FakeMediaEngine::OpenBehaviour apertura = FakeMediaEngine::OpenBehaviour::Succeed)
+    {
+        const ListaCanalesTv lista = listaDeSeis();
+        const long i = indiceDe(lista, inicial);
+        FakeMediaEngine::setOpenBehaviourForNew(apertura);
+        m_estado = std::make_unique<ReproductorTvScreenState>();
+        m_estado->setCanal(lista.catalogo->canal(size_t(i)));
+        m_estado->setZapping(new ZappingTv(lista, busqueda, i));
+        m_estado->iniciar();
+        girar();
+        return m_estado.get();
+    }
 
 private Q_SLOTS:
     void init()
@@ -326,6 +369,170 @@ private Q_SLOTS:
         QVERIFY(e->manejarTecla(Qt::Key_Escape));
         QCOMPARE(cierres.size(), 1);
         QVERIFY(!e->manejarTecla(Qt::Key_A));
+    }
+
+    // Next and previous follow the grid's order as its search left it, and
+    // wrap round at the ends; Backspace goes back to the channel before.
+    void zappingEnElOrdenDeLaRejilla_data()
+    {
+        QTest::addColumn<QString>("busqueda");
+        QTest::addColumn<QString>("inicial");
+        QTest::addColumn<QList<int>>("teclas");
+        QTest::addColumn<QStringList>("canales");
+        const int arriba = Qt::Key_PageUp, abajo = Qt::Key_PageDown, atras = Qt::Key_Backspace;
+        QTest::newRow("todos_adelante_y_vuelta_al_primero")
+            << QString() << "Noticias Uno" << QList<int>{arriba, arriba, arriba, arriba, abajo}
+            << QStringList{"Noticias Cinco", "Deportes Dos", "Cine Cuatro", "Cine Seis", "Cine Cuatro"};
+        QTest::newRow("filtro_atras_desde_el_primero")
+            << "noticias" << "Noticias Tres" << QList<int>{abajo, abajo, abajo, arriba}
+            << QStringList{"Noticias Cinco", "Noticias Uno", "Noticias Tres", "Noticias Uno"};
+        QTest::newRow("backspace_alterna_con_el_anterior")
+            << "noticias" << "Noticias Uno" << QList<int>{atras, arriba, atras, atras, arriba}
+            << QStringList{"Noticias Uno", "Noticias Cinco", "Noticias Uno", "Noticias Cinco", "Noticias Tres"};
+        QTest::newRow("teclas_multimedia")
+            << "cine" << "Cine Seis" << QList<int>{Qt::Key_MediaNext, Qt::Key_MediaNext, Qt::Key_MediaPrevious}
+            << QStringList{"Cine Cuatro", "Cine Seis", "Cine Cuatro"};
+        QTest::newRow("solo_uno_no_cambia")
+            << "deportes" << "Deportes Dos" << QList<int>{arriba, abajo, atras}
+            << QStringList{"Deportes Dos", "Deportes Dos", "Deportes Dos"};
+    }
+    void zappingEnElOrdenDeLaRejilla()
+    {
+        QFETCH(QString, busqueda);
+        QFETCH(QString, inicial);
+        QFETCH(QList<int>, teclas);
+        QFETCH(QStringList, canales);
+        auto *e = crearConZapping(qPrintable(inicial), busqueda);
+        QVERIFY(e->listo());
+        QStringList vistos;
+        for (const int tecla : teclas) {
+            QVERIFY(e->manejarTecla(tecla));
+            girar();
+            vistos << e->nombre();
+            QVERIFY2(e->listo(), qPrintable(e->nombre()));
+        }
+        QCOMPARE(vistos, canales);
+        // Each change opened the channel shown, on the one engine.
+        QCOMPARE(FakeMediaEngine::created().size(), 1);
+        QCOMPARE(aperturas(motor()).last(), QString::fromStdString(e->canal().fuentes.front().url));
+        QCOMPARE(SesionMediosVexto::instancia()->datos().titulo, e->nombre());
+    }
+
+    void cambioConservaVolumenYPantallaCompleta()
+    {
+        auto *e = crearConZapping("Noticias Uno");
+        auto *sesion = SesionMediosVexto::instancia();
+        QVERIFY(sesion->puedeSiguiente());
+        QVERIFY(sesion->puedeAnterior());
+        e->establecerVolumen(40);
+        QVERIFY(e->manejarTecla(Qt::Key_F));
+        avanzar(100);
+        motor()->clearCalls();
+        QVERIFY(e->manejarTecla(Qt::Key_PageUp));
+        avanzar(100);
+        QCOMPARE(e->nombre(), QStringLiteral("Noticias Cinco"));
+        QVERIFY(e->listo());
+        QVERIFY(e->pantallaCompleta());
+        QCOMPARE(e->volumen(), 40.0);
+        QCOMPARE(motor()->volume(), 40);
+        // What plays stops, the new channel opens; the volume is not touched.
+        QCOMPARE(motor()->calls(), (QStringList{"stop", "open http://127.0.0.1:9/cinco"}));
+        sesion->anterior();
+        avanzar(100);
+        QCOMPARE(e->nombre(), QStringLiteral("Noticias Uno"));
+        QVERIFY(e->pantallaCompleta());
+        QCOMPARE(e->volumen(), 40.0);
+        QCOMPARE(volumenes(motor()), 0);
+    }
+
+    // A change tries the new channel's addresses with the same fail-over,
+    // and what was opening for the channel before acts on nothing.
+    void cadaCambioConSuFailOver()
+    {
+        auto *e = crearConZapping("Noticias Cinco", {}, FakeMediaEngine::OpenBehaviour::Hold);
+        QVERIFY(e->abriendo());
+        QVERIFY(e->conectando());
+        QVERIFY(e->manejarTecla(Qt::Key_PageUp)); // Deportes Dos, two addresses, while Cinco still opens
+        girar();
+        QCOMPARE(e->nombre(), QStringLiteral("Deportes Dos"));
+        QCOMPARE(e->indiceFuente(), 0);
+        motor()->failOpen(QStringLiteral("loading failed"));
+        girar();
+        QCOMPARE(e->indiceFuente(), 1);
+        QVERIFY(e->conectando());
+        motor()->finishOpen();
+        girar();
+        QVERIFY(e->listo());
+        QVERIFY(!e->conectando());
+        QCOMPARE(aperturas(motor()), (QStringList{"http://127.0.0.1:9/cinco", "http://127.0.0.1:9/dos-a",
+                                                  "http://127.0.0.1:9/dos-b"}));
+        // The next change starts again from the first address, under the
+        // same limits: one that never opens moves on after 12 s.
+        QVERIFY(e->manejarTecla(Qt::Key_PageDown));
+        girar();
+        QCOMPARE(e->nombre(), QStringLiteral("Noticias Cinco"));
+        avanzar(ReproductorTvScreenState::kAbrirMs + 100);
+        QVERIFY(e->noDisponible());
+        QVERIFY(!e->conectando());
+        // Buffering while playing is connecting too.
+        QVERIFY(e->manejarTecla(Qt::Key_PageUp));
+        girar();
+        motor()->finishOpen();
+        girar();
+        QVERIFY(e->listo());
+        motor()->emitBuffering(true);
+        QVERIFY(e->conectando());
+        motor()->emitBuffering(false);
+        QVERIFY(!e->conectando());
+    }
+
+    // Enter or L open the channel list; while open it has the keyboard, and
+    // Escape closes it; its search narrows what it shows and what the keys
+    // change between.
+    void listaDeCanales()
+    {
+        auto *e = crearConZapping("Noticias Uno");
+        ZappingTv *z = e->zapping();
+        QCOMPARE(z->total(), 6);
+        QCOMPARE(z->filaActual(), 2);
+        for (const int abrir : {int(Qt::Key_Return), int(Qt::Key_L)}) {
+            QVERIFY(e->manejarTecla(abrir));
+            QVERIFY(e->listaCanalesVisible());
+            QVERIFY(e->manejarTecla(Qt::Key_PageUp));
+            QVERIFY(e->manejarTecla(Qt::Key_Space));
+            QCOMPARE(e->nombre(), QStringLiteral("Noticias Uno"));
+            QVERIFY(e->reproduciendo());
+            QVERIFY(e->manejarTecla(Qt::Key_Escape));
+            QVERIFY(!e->listaCanalesVisible());
+        }
+        QSignalSpy cierres(e, &ReproductorTvScreenState::cerrar);
+        e->abrirListaCanales();
+        z->filtrar(QStringLiteral("cine"));
+        QCOMPARE(z->total(), 2);
+        QCOMPARE(z->filaActual(), -1);
+        e->elegirCanal(1);
+        girar();
+        QVERIFY(!e->listaCanalesVisible());
+        QCOMPARE(e->nombre(), QStringLiteral("Cine Cuatro"));
+        QCOMPARE(z->filaActual(), 1);
+        QVERIFY(e->manejarTecla(Qt::Key_PageUp));
+        girar();
+        QCOMPARE(e->nombre(), QStringLiteral("Cine Seis"));
+        QVERIFY(e->manejarTecla(Qt::Key_Backspace));
+        girar();
+        QCOMPARE(e->nombre(), QStringLiteral("Cine Cuatro"));
+        QCOMPARE(cierres.size(), 0);
+    }
+
+    // Without channels to change between, those keys are not the player's.
+    void sinZappingLasTeclasSiguen()
+    {
+        auto *e = crear(1, FakeMediaEngine::OpenBehaviour::Succeed);
+        for (const int tecla : {int(Qt::Key_PageUp), int(Qt::Key_PageDown), int(Qt::Key_Backspace),
+                                int(Qt::Key_Return), int(Qt::Key_L)})
+            QVERIFY(!e->manejarTecla(tecla));
+        QVERIFY(!e->listaCanalesVisible());
+        QVERIFY(!SesionMediosVexto::instancia()->puedeAnterior());
     }
 
     void senalesAntiguasNoTocanLaPantallaNueva()

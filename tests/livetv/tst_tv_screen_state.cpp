@@ -1,14 +1,20 @@
 // The live-TV tab's state: loads through a scripted playlist source, the
-// process-wide list, the failure cases, superseded and stale loads, filtering
-// and the shuffle button.
+// process-wide list, the failure cases, superseded and stale loads, filtering,
+// the shuffle button, the chips, the profile's favourites and what the TV
+// player changes between.
 #include "async.h"
 #include "canales_tv.h"
+#include "favoritos_tv.h"
+#include "identity.h"
+#include "profiles.h"
 #include "source_service.h"
+#include "store.h"
 #include "tareas.h"
 #include "tv_screen_state.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -19,6 +25,7 @@
 
 using namespace vexto;
 using vexto::pruebas::esperar;
+using vexto::pruebas::resultado;
 
 namespace {
 
@@ -38,6 +45,41 @@ QStringList nombres(const TvScreenState &estado)
     return out;
 }
 
+QStringList nombresChips(const TvScreenState &estado)
+{
+    QStringList out;
+    for (const QVariant &c : estado.chips())
+        out << c.toMap().value(QStringLiteral("nombre")).toString();
+    return out;
+}
+
+int filaDe(const TvScreenState &estado, const QString &nombre)
+{
+    for (int i = 0; i < estado.canales()->rowCount(); ++i)
+        if (estado.canal(i).value(QStringLiteral("nombre")).toString() == nombre)
+            return i;
+    return -1;
+}
+
+QStringList nombresDe(const CanalesTvModel *modelo)
+{
+    QStringList out;
+    for (int i = 0; i < modelo->rowCount(); ++i)
+        out << modelo->data(modelo->index(i), CanalesTvModel::NombreRol).toString();
+    return out;
+}
+
+// Channels with groups: "Sin Grupo" takes "Cine" when the second playlist
+// merges into it; "NOTICIAS" is "Noticias".
+const QString kConGrupos = QStringLiteral(
+    "#EXTM3U\n"
+    "#EXTINF:-1 tvg-id=\"n1\" group-title=\"Noticias\",Noticias Uno\nhttp://a/n1\n"
+    "#EXTINF:-1 group-title=\"Deportes\",Deportes Uno\nhttp://a/d1\n"
+    "#EXTINF:-1 tvg-id=\"n2\" group-title=\"NOTICIAS\",Noticias Dos\nhttp://a/n2\n"
+    "#EXTINF:-1,Sin Grupo\nhttp://a/s\n");
+const QString kConGruposOtra = QStringLiteral(
+    "#EXTINF:-1 tvg-id=\"x\" group-title=\"Cine\",Sin Grupo\nhttp://b/s\n");
+
 enum class Respuesta { Listas, SinFuente, Falla, Vacia };
 
 } // namespace
@@ -50,10 +92,16 @@ class TstTvScreenState : public QObject
     Respuesta m_respuesta = Respuesta::Listas;
     QStringList m_listas;
     std::shared_ptr<Completion> m_retener; // while set, a download waits for it
+    std::unique_ptr<QTemporaryDir> m_datos;
 
 private Q_SLOTS:
     void init()
     {
+        // Favourites and profiles write to a store of their own.
+        m_datos = std::make_unique<QTemporaryDir>();
+        KeyValueStore::openAt(m_datos->filePath(QStringLiteral("vexto-store.sqlite3")));
+        PerfilVextoService::reiniciarParaPruebas();
+        FavoritosTv::reiniciarParaPruebas();
         m_descargas = 0;
         m_respuesta = Respuesta::Listas;
         m_listas = {listaDe(0, 30), listaDe(20, 30, QStringLiteral("otro.example"))}; // 50 channels, 10 in both
@@ -348,6 +396,141 @@ private Q_SLOTS:
         TvScreenState otra;
         otra.iniciar();
         QCOMPARE(nombres(otra), nombres(estado));
+    }
+
+    // The chips: every channel, the favourites, then the groups in the order
+    // first met; each filters the grid together with the search, and the
+    // count follows.
+    void chipsFiltranConLaBusqueda()
+    {
+        m_listas = {kConGrupos, kConGruposOtra};
+        TvScreenState estado;
+        QAbstractItemModelTester tester(estado.canales(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy chips(&estado, &TvScreenState::chipsCambiados);
+        estado.iniciar();
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(chips.size(), 1);
+        QCOMPARE(nombresChips(estado), (QStringList{"Todos", "Favoritos", "Noticias", "Deportes", "Cine"}));
+        QCOMPARE(estado.chips().at(1).toMap().value(QStringLiteral("traducir")).toBool(), true);
+        QCOMPARE(estado.chips().at(2).toMap().value(QStringLiteral("traducir")).toBool(), false);
+        QCOMPARE(estado.chip(), TvScreenState::kChipTodos);
+        const QStringList todos = nombres(estado);
+        QCOMPARE(todos.size(), 4);
+
+        estado.elegirChip(2);
+        QCOMPARE(estado.chip(), 2);
+        // In the grid's order.
+        QStringList noticias = todos.filter(QStringLiteral("Noticias"));
+        QCOMPARE(nombres(estado), noticias);
+        QCOMPARE(estado.totalFiltrados(), 2);
+        estado.filtrarCanales(QStringLiteral("dos"));
+        QCOMPARE(nombres(estado), QStringList{"Noticias Dos"});
+        estado.elegirChip(3);
+        QCOMPARE(estado.totalFiltrados(), 0);
+        estado.elegirChip(TvScreenState::kChipTodos);
+        QCOMPARE(nombres(estado), QStringList{"Noticias Dos"});
+        estado.filtrarCanales(QString());
+        estado.elegirChip(4);
+        QCOMPARE(nombres(estado), QStringList{"Sin Grupo"});
+        estado.elegirChip(5);
+        estado.elegirChip(-1);
+        QCOMPARE(estado.chip(), 4);
+        // No favourites yet: an empty chip.
+        estado.elegirChip(TvScreenState::kChipFavoritos);
+        QCOMPARE(estado.totalFiltrados(), 0);
+
+        // A reload keeps a group chosen while the list still has it, and
+        // falls back to every channel once it does not.
+        estado.elegirChip(4);
+        estado.cargarCanales();
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(estado.chip(), 4);
+        QCOMPARE(nombres(estado), QStringList{"Sin Grupo"});
+        m_listas = {kConGrupos};
+        VextoSourceService::clearPlaybackCaches();
+        QTRY_COMPARE(nombresChips(estado).size(), 4);
+        QTRY_VERIFY(!estado.cargando());
+        QCOMPARE(estado.chip(), TvScreenState::kChipTodos);
+        QCOMPARE(estado.totalFiltrados(), 4);
+    }
+
+    // Favourites belong to the active profile, come first-starred first in
+    // their chip, and survive a restart and a reload that renames or moves
+    // the channels: matched by tvg id, else by address.
+    void favoritosPorPerfil()
+    {
+        const VextoProfile ana = resultado(PerfilVextoService::guardar(std::nullopt, QStringLiteral("Ana"), 0));
+        const VextoProfile beto = resultado(PerfilVextoService::guardar(std::nullopt, QStringLiteral("Beto"), 1));
+        esperar(PerfilVextoService::seleccionar(ana.id));
+        m_listas = {kConGrupos, kConGruposOtra};
+        TvScreenState estado;
+        estado.iniciar();
+        QTRY_VERIFY(!estado.cargando());
+        estado.alternarFavorito(filaDe(estado, QStringLiteral("Deportes Uno")));
+        estado.alternarFavorito(filaDe(estado, QStringLiteral("Noticias Uno")));
+        QCOMPARE(estado.totalFavoritos(), 2);
+        const auto favorito = [&estado](const char *nombre) {
+            const int fila = filaDe(estado, QString::fromUtf8(nombre));
+            return estado.canales()->data(estado.canales()->index(fila), CanalesTvModel::FavoritoRol).toBool();
+        };
+        QVERIFY(favorito("Noticias Uno") && favorito("Deportes Uno") && !favorito("Noticias Dos"));
+        estado.elegirChip(TvScreenState::kChipFavoritos);
+        QCOMPARE(nombres(estado), (QStringList{"Deportes Uno", "Noticias Uno"}));
+        QCOMPARE(leerFavoritosTv(KeyValueStore::instance().getString(kPrefijoFavoritosTv + ana.id)),
+                 (QList<FavoritoTv>{{QString(), "http://a/d1", "Deportes Uno"}, {"n1", "http://a/n1", "Noticias Uno"}}));
+
+        // Another profile has none; back, they are there.
+        esperar(PerfilVextoService::seleccionar(beto.id));
+        QCOMPARE(estado.totalFavoritos(), 0);
+        QCOMPARE(estado.totalFiltrados(), 0);
+        esperar(PerfilVextoService::seleccionar(ana.id));
+        QCOMPARE(nombres(estado), (QStringList{"Deportes Uno", "Noticias Uno"}));
+
+        // A reload where Noticias Uno moved and Deportes Uno was renamed.
+        m_listas = {QStringLiteral("#EXTINF:-1 tvg-id=\"N1@HD\",Noticias Uno HD\nhttp://c/n1\n"
+                                   "#EXTINF:-1,Deportes 1\nhttp://a/d1\n#EXTINF:-1 tvg-id=\"n2\",Noticias Dos\nhttp://a/n2\n")};
+        VextoSourceService::clearPlaybackCaches();
+        QTRY_COMPARE(nombres(estado), (QStringList{"Deportes 1", "Noticias Uno HD"}));
+
+        // A restart: another tab, nothing in memory.
+        FavoritosTv::reiniciarParaPruebas();
+        CanalesTvEnMemoria::vaciar();
+        TvScreenState otra;
+        otra.iniciar();
+        QTRY_VERIFY(!otra.cargando());
+        QCOMPARE(otra.totalFavoritos(), 2);
+        otra.elegirChip(TvScreenState::kChipFavoritos);
+        QCOMPARE(nombres(otra), (QStringList{"Deportes 1", "Noticias Uno HD"}));
+
+        // Unstarred in its chip, it leaves the chip at once, and the store.
+        otra.alternarFavorito(1);
+        QCOMPARE(nombres(otra), QStringList{"Deportes 1"});
+        QCOMPARE(FavoritosTv::lista().size(), 1);
+        QTRY_COMPARE(estado.totalFavoritos(), 1);
+    }
+
+    // The TV player changes between the chip's channels in the grid's
+    // order, narrowed by the search.
+    void zappingConElChipYLaBusqueda()
+    {
+        m_listas = {kConGrupos, kConGruposOtra};
+        TvScreenState estado;
+        estado.iniciar();
+        QTRY_VERIFY(!estado.cargando());
+        QVERIFY(!estado.zapping(-1));
+        QVERIFY(!estado.zapping(99));
+        estado.elegirChip(2);
+        estado.filtrarCanales(QStringLiteral("noticias"));
+        const QStringList enLaRejilla = nombres(estado);
+        std::unique_ptr<ZappingTv> z(estado.zapping(1));
+        QVERIFY(z);
+        QCOMPARE(nombresDe(z->canales()), enLaRejilla);
+        QCOMPARE(z->filaActual(), 1);
+        QCOMPARE(QString::fromStdString(z->siguiente()->nombre), enLaRejilla.at(0));
+        QCOMPARE(QString::fromStdString(z->anterior()->nombre), enLaRejilla.at(1));
+        // The tab goes on by itself.
+        estado.elegirChip(TvScreenState::kChipTodos);
+        QCOMPARE(z->total(), 2);
     }
 
     void columnas_data()

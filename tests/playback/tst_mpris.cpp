@@ -33,7 +33,7 @@ const QString kRaiz = QStringLiteral("org.mpris.MediaPlayer2");
 struct Jugador {
     QObject objeto;
     QStringList pedidos;
-    SesionMediosVexto::Controles controles(bool conSiguiente)
+    SesionMediosVexto::Controles controles(bool conSiguiente, bool conAnterior = false)
     {
         SesionMediosVexto::Controles c;
         c.reproducir = [this] { pedidos << QStringLiteral("play"); };
@@ -41,6 +41,8 @@ struct Jugador {
         c.detener = [this] { pedidos << QStringLiteral("stop"); };
         if (conSiguiente)
             c.siguiente = [this] { pedidos << QStringLiteral("next"); };
+        if (conAnterior)
+            c.anterior = [this] { pedidos << QStringLiteral("previous"); };
         c.buscar = [this](qint64 ms) { pedidos << QStringLiteral("seek %1").arg(ms); };
         c.volumen = [this](double v) { pedidos << QStringLiteral("volume %1").arg(v, 0, 'f', 1); };
         return c;
@@ -380,6 +382,26 @@ private Q_SLOTS:
         llamar(QStringLiteral("Seek"), {qlonglong(10'000'000)});
         QCOMPARE(tv.pedidos, QStringList{QStringLiteral("play")});
         QCOMPARE(jugador.pedidos.size(), 6);
+        llamar(QStringLiteral("Next"));
+        llamar(QStringLiteral("Previous"));
+        QVERIFY(tv.pedidos.size() == 1 && jugador.pedidos.size() == 6);
+
+        // A player with both (the TV player changing channel): the desktop
+        // and the media keys go either way.
+        Jugador zapping;
+        m_avisos.clear();
+        sesion->tomar(&zapping.objeto, zapping.controles(true, true), {QStringLiteral("Canal 24"), QString(), 0});
+        QCOMPARE(propiedad(kReproductor, QStringLiteral("CanGoNext")).toBool(), true);
+        QCOMPARE(propiedad(kReproductor, QStringLiteral("CanGoPrevious")).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_avisos.contains(QStringLiteral("CanGoPrevious=true")), 15000);
+        llamar(QStringLiteral("Previous"));
+        llamar(QStringLiteral("Next"));
+        QVERIFY(sesion->manejarTecla(Qt::Key_MediaPrevious));
+        QVERIFY(sesion->manejarTecla(Qt::Key_MediaNext));
+        QCOMPARE(zapping.pedidos, (QStringList{QStringLiteral("previous"), QStringLiteral("next"),
+                                               QStringLiteral("previous"), QStringLiteral("next")}));
+        sesion->tomar(&tv.objeto, tv.controles(false), {QStringLiteral("Canal 24"), QString(), 0});
+        QCOMPARE(propiedad(kReproductor, QStringLiteral("CanGoPrevious")).toBool(), false);
         sesion->soltar(&jugador.objeto);   // not the holder: nothing changes
         QCOMPARE(propiedad(kReproductor, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
 

@@ -4,6 +4,7 @@
 // directory and every service back at its start-up state.
 
 #include "alert.h"
+#include "favoritos_tv.h"
 #include "history.h"
 #include "json.h"
 #include "language.h"
@@ -34,6 +35,7 @@ inline void reiniciarServicios()
     MiListaService::reiniciarParaPruebas();
     PreferenciasVextoService::reiniciarParaPruebas();
     PreferenciasReproduccionPerfilService::reiniciarParaPruebas();
+    FavoritosTv::reiniciarParaPruebas();
     AlertaVexto::instance()->ocultar();
 }
 

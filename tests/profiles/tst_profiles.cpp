@@ -212,6 +212,8 @@ private Q_SLOTS:
         esperar(PreferenciasReproduccionPerfilService::guardarAudio(550, QStringLiteral("Español")));
         esperar(PreferenciasReproduccionPerfilService::guardarSubtitulo(550, QStringLiteral("en")));
         esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(550, QStringLiteral("en"), 400));
+        const QList<FavoritoTv> favoritos{{QStringLiteral("canal24.es"), QStringLiteral("http://tv/1"), QStringLiteral("Canal 24")}};
+        FavoritosTv::guardar(favoritos);
 
         const VextoProfile ana = crearPerfil(QStringLiteral("Ana"));
         QCOMPARE(perfilActivoId(), std::optional<QString>(ana.id));
@@ -243,9 +245,12 @@ private Q_SLOTS:
         QVERIFY(leer(kPrefijoPreferenciasReproduccion + ana.id).contains(QStringLiteral(R"("550":"español")")));
         QCOMPARE(PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(550, QStringLiteral("en")), 400);
         QVERIFY(leer(kPrefijoPreferenciasReproduccion + ana.id).contains(QStringLiteral(R"("550":{"en":400})")));
+        QCOMPARE(FavoritosTv::lista(), favoritos);
+        QCOMPARE(FavoritosTv::guardadosDe(idDatosPerfil(ana.id)), favoritos);
 
         // The guest keeps its own copy.
         QCOMPARE(leer(kPrefijoHistorial + QStringLiteral("invitado")), QStringLiteral(R"({"550":60000})"));
+        QCOMPARE(FavoritosTv::guardadosDe(QStringLiteral("invitado")), favoritos);
 
         // With a second profile there is no hand-over any more.
         const VextoProfile beto = crearPerfil(QStringLiteral("Beto"));
@@ -253,6 +258,20 @@ private Q_SLOTS:
         QVERIFY(miListaGlobal().isEmpty());
         QVERIFY(historialProgresoGlobal().isEmpty());
         QVERIFY(audioPreferidoPerfilGlobal().isEmpty());
+        QVERIFY(FavoritosTv::lista().isEmpty());
+    }
+
+    // A first profile with favourites of its own keeps them.
+    void primerPerfilConFavoritosPropiosLosConserva()
+    {
+        cargarComoAlArrancar();
+        FavoritosTv::guardar({{QStringLiteral("a"), QStringLiteral("http://tv/a"), QStringLiteral("A")}});
+        const VextoProfile ana = crearPerfil(QStringLiteral("Ana"));
+        const QString propios = QStringLiteral("[{\"tvgId\":\"\",\"url\":\"http://tv/b\",\"nombre\":\"B\"}]");
+        escribir(kPrefijoFavoritosTv + ana.id, propios);
+        esperar(PerfilVextoService::seleccionar(ana.id));
+        QCOMPARE(FavoritosTv::lista(), (QList<FavoritoTv>{{QString(), QStringLiteral("http://tv/b"), QStringLiteral("B")}}));
+        QCOMPARE(leer(kPrefijoFavoritosTv + ana.id), propios);
     }
 
     void seleccionarElActivoSoloNotifica()
@@ -313,6 +332,8 @@ private Q_SLOTS:
         resultado(std::move(a));
         esperar(PreferenciasVextoService::guardarIdioma(QStringLiteral("de")));
         esperar(PreferenciasReproduccionPerfilService::guardarAudio(550, QStringLiteral("de")));
+        FavoritosTv::guardar({{QStringLiteral("x"), QStringLiteral("http://tv/x"), QStringLiteral("X")}});
+        QVERIFY(almacen().contains(kPrefijoFavoritosTv + carla.id));
         const int antes = revision();
 
         esperar(PerfilVextoService::eliminar(carla.id));
@@ -323,8 +344,10 @@ private Q_SLOTS:
         QCOMPARE(MiListaService::idDatosActual(), std::optional<QString>(ana.id));
         QVERIFY(historialProgresoGlobal().isEmpty());
         QVERIFY(miListaGlobal().isEmpty());
+        QVERIFY(FavoritosTv::lista().isEmpty());
         for (const QString &prefijo : {QString(kPrefijoHistorial), QString(kPrefijoHistorialMeta), QString(kPrefijoMiLista),
-                                       QString(kPrefijoPreferenciasReproduccion), QString(kPrefijoIdioma)})
+                                       QString(kPrefijoPreferenciasReproduccion), QString(kPrefijoIdioma),
+                                       QString(kPrefijoFavoritosTv)})
             QVERIFY2(!almacen().contains(prefijo + carla.id), qPrintable(prefijo));
         QCOMPARE(leer(kPrefijoHistorial + beto.id), QStringLiteral(R"({"7":100})"));
 

@@ -93,7 +93,7 @@ void TstTranslation::languageName()
 void TstTranslation::tableShape()
 {
     const auto rows = translationTable();
-    QCOMPARE(rows.size(), size_t(329));
+    QCOMPARE(rows.size(), size_t(338));
 
     QSet<QString> keys;
     for (const TranslationRow &row : rows) {
@@ -282,6 +282,30 @@ void TstTranslation::translate_data()
     row("channels de", "3 CANALES DISPONIBLES", "de", "3 VERFÜGBARE SENDER");
     row("seasons fr", "3 temporadas", "fr", "3 saisons");
     row("seasons de", "2 temporadas", "de", "2 Staffeln");
+
+    // Channels and seasons, singular and plural in every language (French
+    // takes the singular for nought too); the count is printed as written.
+    row("1 channel en", "1 CANAL DISPONIBLE", "en", "1 CHANNEL AVAILABLE");
+    row("1 channel pt", "1 CANAL DISPONIBLE", "pt", "1 CANAL DISPONÍVEL");
+    row("1 channel fr", "1 CANAL DISPONIBLE", "fr", "1 CHAÎNE DISPONIBLE");
+    row("1 channel it", "1 CANAL DISPONIBLE", "it", "1 CANALE DISPONIBILE");
+    row("1 channel de", "1 CANAL DISPONIBLE", "de", "1 VERFÜGBARER SENDER");
+    row("1 channel es", "1 CANAL DISPONIBLE", "es", "1 CANAL DISPONIBLE");
+    row("0 channels en", "0 CANALES DISPONIBLES", "en", "0 CHANNELS AVAILABLE");
+    row("0 channels fr", "0 CANALES DISPONIBLES", "fr", "0 CHAÎNE DISPONIBLE");
+    row("0 channels pt", "0 CANALES DISPONIBLES", "pt", "0 CANAIS DISPONÍVEIS");
+    row("2 channels fr", "2 CANALES DISPONIBLES", "fr", "2 CHAÎNES DISPONIBLES");
+    row("1 written plural", "1 CANALES DISPONIBLES", "de", "1 VERFÜGBARER SENDER");
+    row("01 channel", "01 CANAL DISPONIBLE", "en", "01 CHANNEL AVAILABLE");
+    row("huge count", "99999999999999999999 CANALES DISPONIBLES", "it", "99999999999999999999 CANALI DISPONIBILI");
+    row("mixed forms miss", "2 CANALES DISPONIBLE", "en", "2 CANALES DISPONIBLE");
+    row("1 season en", "1 temporada", "en", "1 season");
+    row("1 season pt", "1 temporada", "pt", "1 temporada");
+    row("1 season fr", "1 temporada", "fr", "1 saison");
+    row("1 season it", "1 temporada", "it", "1 stagione");
+    row("1 season de", "1 temporada", "de", "1 Staffel");
+    row("0 seasons fr", "0 temporadas", "fr", "0 saison");
+    row("0 seasons it", "0 temporadas", "it", "0 stagioni");
     row("top fr", "TOP 10 • EE. UU.", "fr", "TOP 10 • ÉTATS-UNIS");
     row("top pt", "TOP 10 • EE. UU.", "pt", "TOP 10 • EUA");
     row("top dots are literal", "TOP 10 • EEx UU.", "fr", "TOP 10 • EEx UU.");
