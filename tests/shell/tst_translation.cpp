@@ -118,7 +118,7 @@ void TstTranslation::languageName()
 void TstTranslation::tableShape()
 {
     const auto rows = translationTable();
-    QCOMPARE(rows.size(), size_t(287));
+    QCOMPARE(rows.size(), size_t(294));
 
     QSet<QString> keys;
     for (const TranslationRow &row : rows) {
@@ -242,6 +242,8 @@ void TstTranslation::fixedRows_data()
     row("Continuar reproducción",
         {"Continue playback", "Continuar reprodução", "Reprendre la lecture", "Continua riproduzione",
          "Wiedergabe fortsetzen"});
+    row("¿Quién está viendo?",
+        {"Who’s watching?", "Quem está assistindo?", "Qui regarde\u202F?", "Chi sta guardando?", "Wer schaut gerade?"});
     row("Tu lista está vacía.\nAgrega películas o series usando el botón \"Mi Lista\".",
         {"Your list is empty.\nAdd movies or series using the “My List” button.",
          "Sua lista está vazia.\nAdicione filmes ou séries usando o botão “Minha Lista”.",
