@@ -103,9 +103,8 @@ ListView {
         const k = Math.round((base - inicioX) / paso) + sentido * porPagina
         deslizarA(inicioX + k * paso)
     }
-    // A wheel step: pixels from a touchpad, else a notch (120) is 160 pixels.
-    function moverConRueda(pixeles, angulo) {
-        const d = pixeles !== 0 ? pixeles : angulo / 120 * 160
+    // A wheel step of d pixels (a touchpad's own, a notch of a wheel 160).
+    function moverConRueda(d) {
         deslizar.stop()
         contentX = Math.max(inicioX, Math.min(finX, contentX - d))
     }
@@ -125,18 +124,19 @@ ListView {
         parent: lista
         anchors.fill: parent
         z: 2
-        // A wheel turned sideways (or a touchpad) and Shift+wheel move the
-        // row; the plain vertical wheel is declined, so it goes on to the
-        // page. Takes no button and no hover from the cards below.
+        // A wheel turned sideways (or a touchpad swiped mostly sideways) and
+        // Shift+wheel move the row; the vertical wheel is declined, so it
+        // goes on to the page. Takes no button and no hover from the cards.
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.NoButton
             onWheel: (rueda) => {
-                const lateral = rueda.pixelDelta.x !== 0 || rueda.angleDelta.x !== 0
-                if (lateral)
-                    lista.moverConRueda(rueda.pixelDelta.x, rueda.angleDelta.x)
+                const dx = rueda.pixelDelta.x !== 0 ? rueda.pixelDelta.x : rueda.angleDelta.x / 120 * 160
+                const dy = rueda.pixelDelta.y !== 0 ? rueda.pixelDelta.y : rueda.angleDelta.y / 120 * 160
+                if (Math.abs(dx) > Math.abs(dy))
+                    lista.moverConRueda(dx)
                 else if (rueda.modifiers & Qt.ShiftModifier)
-                    lista.moverConRueda(rueda.pixelDelta.y, rueda.angleDelta.y)
+                    lista.moverConRueda(dy)
                 else
                     rueda.accepted = false
             }

@@ -126,9 +126,14 @@ Item {
             tryCompare(fila, "contentX", x1)
             compare(pagina.contentY, 0)
 
-            // The plain wheel over a row scrolls the page; the row stays.
+            // The plain wheel over a row scrolls the page; the row stays,
+            // also for a touchpad's vertical swipe that drifts a little sideways.
             mouseWheel(fila, 400, 100, 0, -120)
             tryVerify(() => pagina.contentY > 0)
+            compare(fila.contentX, x1)
+            const y1 = pagina.contentY
+            mouseWheel(fila, 400, 100, -3, -40)
+            tryVerify(() => pagina.contentY > y1)
             compare(fila.contentX, x1)
         }
 
