@@ -1,7 +1,8 @@
 import QtQuick
 import Vexto.Shell
 
-// A text link of the sign-in screen.
+// A text link of the sign-in screen; the keyboard's ring around it when it
+// has the focus.
 Text {
     id: root
     signal activado()
@@ -14,6 +15,15 @@ Text {
     activeFocusOnTab: true
     Keys.onReturnPressed: root.activado()
     Keys.onSpacePressed: root.activado()
+    Keys.onEnterPressed: root.activado()
+
+    // Close at the sides: the link sits right after a line of text.
+    VextoAnilloFoco {
+        separacion: 4
+        radioBase: 4
+        anchors.leftMargin: -3
+        anchors.rightMargin: -3
+    }
 
     MouseArea {
         id: zona

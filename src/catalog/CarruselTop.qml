@@ -72,7 +72,10 @@ FilaHorizontal {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: carrusel.abrir(itemTop.modelData)
+            onClicked: {
+                carrusel.elegir(itemTop.index)
+                carrusel.abrir(itemTop.modelData)
+            }
         }
     }
 }

@@ -377,7 +377,7 @@ FocusScope {
                     anchors.fill: parent
                     anchors.margins: 24
                     spacing: 16
-                    Text { texto: "Continuar Reproducción"; font.pixelSize: 20; font.bold: true }
+                    Text { texto: "Continuar reproducción"; font.pixelSize: 20; font.bold: true }
                     Text {
                         Layout.fillWidth: true
                         texto: estado.preguntaReanudar

@@ -11,8 +11,10 @@ Column {
 
     signal abrir(var datos)
 
-    visible: !!tarjetas && tarjetas.length > 0
-    height: visible ? implicitHeight : 0
+    // The height follows the cards, not `visible` (which a hidden page clears too).
+    readonly property bool conTarjetas: !!tarjetas && tarjetas.length > 0
+    visible: conTarjetas
+    height: conTarjetas ? implicitHeight : 0
     spacing: 16
 
     VextoSectionHeader {
@@ -26,6 +28,9 @@ Column {
         width: parent.width
         height: 206
         focus: true
+        flechas: true
+        highlightFollowsCurrentItem: false
+        centroFlechas: 90
         spacing: 12
         leftMargin: 32
         rightMargin: 32
@@ -34,11 +39,15 @@ Column {
         model: fila.tarjetas
         delegate: TarjetaContinuar {
             required property var modelData
+            required property int index
             imagen: modelData.imagen
             titulo: modelData.titulo
             fraccion: modelData.fraccion
             resaltada: lista.resaltada(ListView.isCurrentItem)
-            onActivada: fila.abrir(modelData)
+            onActivada: {
+                lista.elegir(index)
+                fila.abrir(modelData)
+            }
         }
         onAbrir: (datos) => fila.abrir(datos)
     }

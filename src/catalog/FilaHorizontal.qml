@@ -48,6 +48,10 @@ FilaTeclado {
     onContentXChanged: if (claveMostrada.length > 0 && posiciones) posiciones[claveMostrada] = contentX
     Component.onCompleted: actualizar()
 
+    flechas: true
+    // The row moves only when asked (the keys, the arrows, the wheel): a
+    // card clicked stays where it was when the page comes back.
+    highlightFollowsCurrentItem: false
     spacing: 12
     leftMargin: 32
     rightMargin: 32

@@ -27,13 +27,25 @@ FocusScope {
     }
     readonly property real radio: 22
 
+    // Opened by the pointer: the play button takes the keyboard, so that it
+    // comes back there when the title's page closes.
+    function abrirConPuntero() {
+        botonReproducir.forceActiveFocus(Qt.MouseFocusReason)
+        hero.abrir(hero.datos)
+    }
+
+    // Coming back into the banner always lands on the play button.
+    onActiveFocusChanged: if (!activeFocus) botonReproducir.focus = true
+
     function alternarMiLista() {
         if (datos)
             MiLista.alternar(datos.registro, datos.esSerie ? "tv" : "movie")
     }
 
+    // The height follows the data, not `visible`: a page hidden under a
+    // detail page would otherwise fold the banner and shift the rows below.
     visible: !!datos
-    height: visible ? 438 : 0
+    height: datos ? 438 : 0
 
     Rectangle {
         anchors.fill: parent
@@ -72,7 +84,7 @@ FocusScope {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: hero.abrir(hero.datos)
+        onClicked: hero.abrirConPuntero()
     }
 
     Rectangle {
@@ -195,7 +207,7 @@ FocusScope {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: hero.abrir(hero.datos)
+                    onClicked: hero.abrirConPuntero()
                 }
                 VextoAnilloFoco {}
             }

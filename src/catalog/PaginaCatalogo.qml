@@ -45,7 +45,7 @@ FocusScope {
         else if (!lista.enVista(lista.currentItem))
             i = Math.max(0, lista.indexAt(10, lista.contentY + lista.height / 3))
         if (i !== lista.currentIndex)
-            lista.currentIndex = i
+            lista.ponerActual(i)
         if (!(lista.currentItem && lista.currentItem.enfocable) && !lista.moverSeccion(1) && !lista.moverSeccion(-1))
             return false
         lista.forceActiveFocus()
@@ -84,9 +84,21 @@ FocusScope {
         focus: true
         // Up and Down are handled here (sections without cards are passed by).
         keyNavigationEnabled: false
+        // The page moves only when asked (mostrarActual, the pointer): the
+        // view's own following of its current section would scroll it
+        // whenever the rows settle, a page closed over it among them.
+        highlightFollowsCurrentItem: false
         Keys.onUpPressed: (evento) => { evento.accepted = moverSeccion(-1) }
         Keys.onDownPressed: (evento) => { evento.accepted = moverSeccion(1) }
 
+        // The current section changed without moving the page: setting the
+        // index alone would scroll it.
+        function ponerActual(i) {
+            const y = contentY
+            currentIndex = i
+            if (!mostrar.running && !subida.running)
+                contentY = y
+        }
         function enVista(item) {
             return !!item && item.y + item.height > contentY && item.y < contentY + height
         }
@@ -188,6 +200,7 @@ FocusScope {
 
         delegate: FocusScope {
             id: seccion
+            required property int index
             required property string clave
             required property string tipo
             required property string icono
@@ -197,6 +210,8 @@ FocusScope {
             readonly property bool enfocable: tipo === "hero" ? !!datos : !!datos && datos.length > 0
             width: lista.width
             height: conCabecera ? cabecera.height + 16 + cuerpo.height : cuerpo.height
+            // A card or button clicked here: the keyboard goes on from this section.
+            onActiveFocusChanged: if (activeFocus && lista.currentIndex !== index) lista.ponerActual(index)
 
             VextoSectionHeader {
                 id: cabecera

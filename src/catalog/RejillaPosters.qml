@@ -35,6 +35,14 @@ GridView {
         currentIndex = i
         return true
     }
+    // A cell clicked: current, with the focus, and the grid left where it is.
+    function elegir(indice) {
+        const y = contentY
+        currentIndex = indice
+        contentY = y
+        if (currentItem)
+            currentItem.forceActiveFocus(Qt.MouseFocusReason)
+    }
     reuseItems: true
     cacheBuffer: 400
     boundsBehavior: Flickable.StopAtBounds
@@ -51,6 +59,7 @@ GridView {
     }
     delegate: CeldaPoster {
         required property var modelData
+        required property int index
         width: rejilla.cellWidth
         height: rejilla.cellHeight
         anchoPoster: rejilla.anchoPoster
@@ -58,6 +67,9 @@ GridView {
         imagen: modelData.imagen
         titulo: modelData.registro.title || modelData.registro.name || ""
         resaltada: GridView.isCurrentItem && rejilla.activeFocus && Navegacion.teclado
-        onActivada: rejilla.activada(modelData)
+        onActivada: {
+            rejilla.elegir(index)
+            rejilla.activada(modelData)
+        }
     }
 }

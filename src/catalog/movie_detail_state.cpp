@@ -181,7 +181,7 @@ QCoro::Task<> DetallePeliculaScreenState::verificarYReproducirTarea(bool forzarC
     }
 
     auto pregunta = m_pregunta.preguntar(
-        QStringLiteral("¿Deseas continuar viendo desde el minuto %1 o ver desde el principio?").arg(formatearMinutos(guardada)));
+        QStringLiteral("¿Deseas continuar viendo desde %1 o ver desde el principio?").arg(formatearMinutos(guardada)));
     const std::optional<bool> respuesta = co_await std::move(pregunta);
     if (!self || !respuesta)
         co_return;

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Vexto.Shell
 
-// A wide button of the profile screens: filled accent blue, or outlined. Its
+// A wide button of the profile screens: filled accent blue, outlined, or
+// filled in the danger colour (`peligro`) for what cannot be undone. Its
 // label is translated; while `ocupado` a small progress ring replaces the
 // label and the button does not react.
 Button {
@@ -12,7 +13,11 @@ Button {
     property bool relleno: true
     property bool ocupado: false
     property color colorContorno: Theme.accent
-    readonly property color tinta: relleno ? "#0B1220" : (colorContorno)
+    property bool peligro: false
+    // Outlined without the outline: a line of text and its icon.
+    property bool sinBorde: false
+    readonly property color colorRelleno: peligro ? Theme.dangerStrong : Theme.accent
+    readonly property color tinta: relleno ? (peligro ? "white" : "#0B1220") : colorContorno
 
     implicitHeight: 50
     focusPolicy: Qt.StrongFocus
@@ -58,9 +63,10 @@ Button {
     background: Rectangle {
         radius: 14
         color: boton.relleno
-               ? (boton.down ? Qt.darker(Theme.accent, 1.15) : (boton.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent))
+               ? (boton.down ? Qt.darker(boton.colorRelleno, 1.15)
+                             : (boton.hovered ? Qt.lighter(boton.colorRelleno, 1.08) : boton.colorRelleno))
                : (boton.down || boton.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent")
-        border.width: boton.visualFocus ? 3 : (boton.relleno ? 0 : 1.5)
+        border.width: boton.visualFocus ? 3 : (boton.relleno || boton.sinBorde ? 0 : 1.5)
         border.color: boton.visualFocus ? "white" : boton.colorContorno
         opacity: boton.enabled ? 1 : 0.55
     }

@@ -10,6 +10,8 @@ PantallaAjustesVexto {
     objectName: "editarPerfilScreen"
     titulo: estado.editando ? "EDITAR PERFIL" : "CREAR PERFIL"
     anchoMaximo: 560
+    // Room for both buttons' labels side by side, in every language.
+    anchoMaximoPie: 760
 
     property var perfil: ({})
     property alias estado: estado
@@ -186,6 +188,10 @@ PantallaAjustesVexto {
         font.weight: Font.Black
         font.letterSpacing: 1.4
     }
+    // One stop of Tab: the arrows pick the avatar (Left and Right one by
+    // one, Up and Down a row), a click picks the one under it. What the
+    // arrows cannot move (past the first or the last avatar) goes on to the
+    // page, which moves to the control before or after.
     Grid {
         id: rejilla
         objectName: "avatarGrid"
@@ -193,6 +199,25 @@ PantallaAjustesVexto {
         columns: 5
         readonly property real lado: Math.floor((width - 4 * 14) / 5)
         spacing: 14
+        activeFocusOnTab: true
+        // The page keeps the chosen avatar in view, not the whole grid.
+        readonly property Item parteEnVista: avatares.count > estado.avatarIndex ? avatares.itemAt(estado.avatarIndex) : null
+        onParteEnVistaChanged: if (activeFocus) root.mostrar(parteEnVista)
+        Accessible.role: Accessible.List
+        Accessible.name: Idioma.traducir("SELECCIONA UN AVATAR", Idioma.codigo)
+
+        function mover(paso) {
+            const destino = estado.avatarIndex + paso
+            if (destino < 0 || destino >= avatares.count)
+                return false
+            estado.avatarIndex = destino
+            return true
+        }
+        Keys.onLeftPressed: (event) => { event.accepted = mover(-1) }
+        Keys.onRightPressed: (event) => { event.accepted = mover(1) }
+        Keys.onUpPressed: (event) => { event.accepted = mover(-columns) }
+        Keys.onDownPressed: (event) => { event.accepted = mover(columns) }
+
         Repeater {
             id: avatares
             model: 36
@@ -201,28 +226,19 @@ PantallaAjustesVexto {
                 objectName: "avatarCell-" + index
                 width: rejilla.lado
                 height: rejilla.lado
-                activeFocusOnTab: true
                 readonly property bool elegido: estado.avatarIndex === index
-                function mover(paso) {
-                    const destino = index + paso
-                    if (destino >= 0 && destino < 36)
-                        avatares.itemAt(destino).forceActiveFocus(Qt.TabFocusReason)
-                }
-                Keys.onReturnPressed: estado.avatarIndex = index
-                Keys.onEnterPressed: estado.avatarIndex = index
-                Keys.onSpacePressed: estado.avatarIndex = index
-                Keys.onUpPressed: (event) => { event.accepted = index >= 5; if (index >= 5) mover(-5) }
-                Keys.onDownPressed: (event) => { event.accepted = index + 5 < 36; if (index + 5 < 36) mover(5) }
                 Rectangle {
                     anchors.fill: parent
                     radius: width / 2
                     color: "transparent"
-                    border.width: celda.elegido ? 3 : (celda.activeFocus ? 2 : 0)
-                    border.color: celda.elegido ? Theme.accent : "white"
+                    border.width: celda.elegido ? 3 : 0
+                    border.color: Theme.accent
                 }
+                // The keyboard's ring, on the chosen avatar.
                 Rectangle {
+                    objectName: "avatarFocusRing"
                     anchors.centerIn: parent
-                    visible: celda.elegido && celda.activeFocus
+                    visible: celda.elegido && rejilla.activeFocus && Navegacion.teclado
                     width: parent.width + 8
                     height: width
                     radius: width / 2
@@ -239,98 +255,52 @@ PantallaAjustesVexto {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: estado.avatarIndex = index
+                    onClicked: {
+                        rejilla.forceActiveFocus(Qt.MouseFocusReason)
+                        estado.avatarIndex = index
+                    }
                 }
             }
         }
     }
 
-    Item { width: 1; height: 6 }
-
-    BotonPerfilVexto {
-        objectName: "saveProfileButton"
-        width: parent.width
-        texto: estado.editando ? "GUARDAR CAMBIOS" : "CREAR PERFIL"
-        ocupado: estado.guardando
-        onActivado: root.guardar()
-    }
-    BotonPerfilVexto {
-        objectName: "deleteProfileButton"
-        visible: estado.editando
-        width: parent.width
-        relleno: false
-        colorContorno: "#FF8A80"
-        texto: "ELIMINAR PERFIL"
-        icono: "trash"
-        onActivado: root.pedirEliminar()
+    // The main button (and the deletion) stay on screen below the avatars.
+    pie: Item {
+        width: parent ? parent.width : 0
+        height: 50
+        BotonPerfilVexto {
+            objectName: "saveProfileButton"
+            width: estado.editando ? (parent.width - 12) / 2 : parent.width
+            height: parent.height
+            texto: estado.editando ? "GUARDAR CAMBIOS" : "CREAR PERFIL"
+            ocupado: estado.guardando
+            onActivado: root.guardar()
+        }
+        BotonPerfilVexto {
+            objectName: "deleteProfileButton"
+            visible: estado.editando
+            anchors.right: parent.right
+            width: (parent.width - 12) / 2
+            height: parent.height
+            relleno: false
+            colorContorno: Theme.danger
+            texto: "ELIMINAR PERFIL"
+            icono: "trash"
+            onActivado: root.pedirEliminar()
+        }
     }
 
     // ---- deletion -------------------------------------------------------------------------
 
     // Anything but ELIMINAR (CANCELAR, Escape, a click outside) keeps the profile.
-    Dialog {
+    DialogoConfirmacionVexto {
         id: dialogo
         objectName: "deleteProfileDialog"
-        parent: Overlay.overlay
-        modal: true
-        focus: true
-        width: Math.min(root.width - 48, 440)
-        x: (parent.width - width) / 2
-        y: Math.max(24, (parent.height - height) / 2)
-        padding: 26
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.62) }
-        background: Rectangle {
-            radius: 20
-            color: Theme.dialog
-            border.width: 1
-            border.color: Theme.border
-        }
-        onOpened: cancelarEliminar.forceActiveFocus(Qt.TabFocusReason)
+        peligro: true
+        titulo: "Eliminar perfil"
+        mensaje: estado.preguntaEliminar(root.perfil.nombre || "")
+        textoConfirmar: "ELIMINAR"
+        devolverFocoA: root
         onAccepted: estado.eliminar()
-        onClosed: root.forceActiveFocus()
-
-        contentItem: Column {
-            spacing: 14
-            Text {
-                texto: "Eliminar perfil"
-                font.pixelSize: 19
-                font.weight: Font.Bold
-            }
-            Text {
-                objectName: "deleteProfileQuestion"
-                width: parent.width
-                texto: estado.preguntaEliminar(root.perfil.nombre || "")
-                color: Theme.textDim
-                font.pixelSize: 14
-                wrapMode: Text.WordWrap
-            }
-            Item { width: 1; height: 6 }
-            Item {
-                width: parent.width
-                height: 46
-                BotonPerfilVexto {
-                    id: cancelarEliminar
-                    objectName: "cancelDeleteProfileButton"
-                    width: (parent.width - 12) / 2
-                    height: parent.height
-                    relleno: false
-                    colorContorno: Theme.textDim
-                    texto: "CANCELAR"
-                    KeyNavigation.right: confirmarEliminar
-                    onActivado: dialogo.reject()
-                }
-                BotonPerfilVexto {
-                    id: confirmarEliminar
-                    objectName: "confirmDeleteProfileButton"
-                    anchors.right: parent.right
-                    width: (parent.width - 12) / 2
-                    height: parent.height
-                    texto: "ELIMINAR"
-                    KeyNavigation.left: cancelarEliminar
-                    onActivado: dialogo.accept()
-                }
-            }
-        }
     }
 }

@@ -2,7 +2,9 @@ import QtQuick
 import Vexto.Shell
 import Vexto.Profiles
 
-// The notifications switch.
+// The notifications switch, on a settings card like the playback screen's:
+// a click anywhere on the card, the switch or its knob flips it, and so do
+// Space and Enter.
 PantallaAjustesVexto {
     id: root
     objectName: "notificacionesScreen"
@@ -16,51 +18,24 @@ PantallaAjustesVexto {
             estado.cambiarNotificaciones(activas)
     }
 
-    VextoGlassPanel {
+    TarjetaOpcionVexto {
+        objectName: "notificationsCard"
         width: parent.width
-        padding: 20
-        Item {
-            width: parent.width
-            height: Math.max(56, textos.implicitHeight)
-            VextoIconBadge {
-                id: campana
-                anchors.verticalCenter: parent.verticalCenter
-                icon: Preferencias.notificaciones ? "bell-ring" : "bell"
-                baseColor: Preferencias.notificaciones ? Theme.accent : Theme.cardRaised
-            }
-            Column {
-                id: textos
-                anchors.left: campana.right
-                anchors.leftMargin: 16
-                anchors.right: interruptor.left
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
-                Text {
-                    width: parent.width
-                    texto: "Recibir notificaciones"
-                    font.pixelSize: 16
-                    font.weight: Font.Bold
-                    wrapMode: Text.WordWrap
-                }
-                Text {
-                    width: parent.width
-                    texto: "Novedades, estrenos y avisos importantes de VEXTO DAZIR."
-                    color: Theme.textMuted
-                    font.pixelSize: 13
-                    wrapMode: Text.WordWrap
-                }
-            }
+        icon: Preferencias.notificaciones ? "bell-ring" : "bell"
+        colorIcono: Preferencias.notificaciones ? "white" : Theme.accent
+        fondoIcono: Preferencias.notificaciones ? Theme.accent : Theme.accentSoft
+        titulo: "Recibir notificaciones"
+        subtitulo: "Novedades, estrenos y avisos importantes de VEXTO DAZIR."
+        subtituloLargo: true
+        trailing: Component {
             InterruptorVexto {
-                id: interruptor
                 objectName: "notificationsSwitch"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                focusPolicy: Qt.NoFocus
                 checked: Preferencias.notificaciones
                 enabled: !estado.guardando
-                onToggled: root.cambiar(checked)
             }
         }
+        onTapped: root.cambiar(!Preferencias.notificaciones)
     }
 
     Row {

@@ -15,6 +15,12 @@ FocusScope {
     property real anchoMaximo: 720
     property bool conFondo: false
     default property alias contenido: columna.data
+    // Controls that stay on screen below the scrolled column (a screen's
+    // main button), centred like it.
+    property alias pie: pieColumna.data
+    readonly property bool conPie: pieColumna.children.length > 0
+    // The controls below may spread wider than the column (two buttons side by side).
+    property real anchoMaximoPie: anchoMaximo
     property alias columna: columna
     property alias desplazable: desplazable
     // Screens with something open over them (a dialog) answer Escape first.
@@ -32,6 +38,14 @@ FocusScope {
     function contiene(item) {
         for (let p = item; p; p = p.parent) {
             if (p === root)
+                return true
+        }
+        return false
+    }
+
+    function enColumna(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === columna)
                 return true
         }
         return false
@@ -65,20 +79,28 @@ FocusScope {
 
     StackView.onActivated: root.forceActiveFocus()
 
-    // Keeps the focused control of the column in view.
+    // Scrolls the column so that item is whole on screen.
+    function mostrar(item) {
+        if (!item || !root.enColumna(item))
+            return
+        const arriba = item.mapToItem(desplazable.contentItem, 0, 0).y
+        const abajo = arriba + item.height
+        if (arriba < desplazable.contentY + 12)
+            desplazable.contentY = Math.max(0, arriba - 24)
+        else if (abajo > desplazable.contentY + desplazable.height - 12)
+            desplazable.contentY = Math.min(Math.max(0, desplazable.contentHeight - desplazable.height),
+                                            abajo - desplazable.height + 24)
+    }
+
+    // Keeps the focused control of the column in view; a control larger
+    // than the page (the avatar grid) names the part to show in `parteEnVista`.
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
             const item = root.Window.activeFocusItem
             if (!item || !root.contiene(item) || item === root)
                 return
-            const arriba = item.mapToItem(desplazable.contentItem, 0, 0).y
-            const abajo = arriba + item.height
-            if (arriba < desplazable.contentY + 12)
-                desplazable.contentY = Math.max(0, arriba - 24)
-            else if (abajo > desplazable.contentY + desplazable.height - 12)
-                desplazable.contentY = Math.min(Math.max(0, desplazable.contentHeight - desplazable.height),
-                                                abajo - desplazable.height + 24)
+            root.mostrar(item.parteEnVista !== undefined && item.parteEnVista ? item.parteEnVista : item)
         }
     }
 
@@ -156,7 +178,7 @@ FocusScope {
         anchors.top: barra.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: root.conPie ? barraPie.top : parent.bottom
         contentWidth: width
         contentHeight: columna.y + columna.height + 40
         clip: true
@@ -169,6 +191,29 @@ FocusScope {
             x: (desplazable.width - width) / 2
             width: Math.min(desplazable.width - 48, root.anchoMaximo)
             spacing: 16
+        }
+    }
+
+    Rectangle {
+        id: barraPie
+        objectName: "footerBar"
+        visible: root.conPie
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: root.conPie ? pieColumna.height + 32 : 0
+        color: Theme.page
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Qt.rgba(1, 1, 1, 0.06)
+        }
+        Column {
+            id: pieColumna
+            y: 16
+            x: (parent.width - width) / 2
+            width: Math.min(parent.width - 48, root.anchoMaximoPie)
+            spacing: 12
         }
     }
 }

@@ -16,6 +16,9 @@ PantallaAjustesVexto {
     anchoMaximo: 980
 
     property alias estado: estado
+    // Popups live outside the item tree; tests reach the questions through these.
+    property alias dialogoCerrarSesion: dialogoCerrarSesion
+    property alias dialogoEliminarCuenta: dialogoEliminarCuenta
     readonly property var perfiles: Perfiles.perfiles
     // The active profile, else the first one, else none.
     readonly property var perfilActivo: {
@@ -82,6 +85,16 @@ PantallaAjustesVexto {
     function abrirReproduccion() { abrirPantalla("qrc:/qt/qml/Vexto/Profiles/ReproduccionVextoScreen.qml") }
     function abrirAlmacenamiento() { abrirPantalla("qrc:/qt/qml/Vexto/Profiles/AlmacenamientoVextoScreen.qml") }
     function abrirAyudaInformacion() { abrirPantalla("qrc:/qt/qml/Vexto/Profiles/AyudaInformacionVextoScreen.qml") }
+
+    // Both ask first; the account's page opens only after a yes.
+    function pedirCerrarSesion() {
+        if (!estado.ocupado)
+            dialogoCerrarSesion.open()
+    }
+    function pedirEliminarCuenta() {
+        if (!estado.ocupado)
+            dialogoEliminarCuenta.open()
+    }
 
     function cerrarSesion() {
         if (!estado.ocupado)
@@ -193,19 +206,28 @@ PantallaAjustesVexto {
                     root.seleccionarPerfil(item.perfil)
             }
         }
-        // A pencil on the avatar while the pointer or the focus is on it.
+        // Every profile's pencil opens its editor: a click, or Tab to it and
+        // Enter. Brighter while the pointer or the keyboard is on the profile.
         Rectangle {
+            id: lapiz
             objectName: "editProfileBadge"
-            visible: encima.hovered || item.activeFocus
             x: anillo.x + anillo.width - width + 2
             y: anillo.y + anillo.height - height + 2
-            width: 26
-            height: 26
-            radius: 13
-            color: zonaLapiz.containsMouse ? Qt.lighter(Theme.accent, 1.1) : Theme.accent
+            width: 28
+            height: 28
+            radius: 14
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: Idioma.traducir("EDITAR PERFIL", Idioma.codigo) + " " + item.perfil.nombre
+            Keys.onReturnPressed: root.abrirEditor(item.perfil)
+            Keys.onEnterPressed: root.abrirEditor(item.perfil)
+            Keys.onSpacePressed: root.abrirEditor(item.perfil)
+            color: zonaLapiz.containsMouse || lapiz.activeFocus ? Qt.lighter(Theme.accent, 1.1) : Theme.accent
+            opacity: encima.hovered || item.activeFocus || lapiz.activeFocus ? 1 : 0.78
             border.width: 2
             border.color: "#0C0C0C"
             VextoIcon { anchors.centerIn: parent; name: "edit"; size: 14; color: "#0B1220" }
+            VextoAnilloFoco { separacion: 3 }
             MouseArea {
                 id: zonaLapiz
                 anchors.fill: parent
@@ -335,6 +357,22 @@ PantallaAjustesVexto {
             icono: "edit"
             onActivado: root.editarPerfilActivo()
         }
+        TarjetaOpcionVexto {
+            objectName: "tilePreguntarPerfil"
+            width: parent.width
+            icon: "person"
+            titulo: "Preguntar quién está viendo"
+            subtitulo: "Al abrir VEXTO DAZIR, con dos o más perfiles."
+            subtituloLargo: true
+            trailing: Component {
+                InterruptorVexto {
+                    objectName: "askProfileSwitch"
+                    focusPolicy: Qt.NoFocus
+                    checked: Preferencias.preguntarPerfil
+                }
+            }
+            onTapped: Preferencias.guardarPreguntarPerfil(!Preferencias.preguntarPerfil)
+        }
     }
 
     Seccion { texto: "Preferencias" }
@@ -408,13 +446,41 @@ PantallaAjustesVexto {
         relleno: false
         texto: "CERRAR SESIÓN"
         icono: "logout"
-        onActivado: root.cerrarSesion()
+        onActivado: root.pedirCerrarSesion()
     }
+    // The least prominent of the page: a plain line in the danger colour.
     BotonPerfilVexto {
         objectName: "deleteAccountButton"
-        width: parent.width
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, implicitWidth + 40)
+        implicitHeight: 40
+        relleno: false
+        sinBorde: true
+        colorContorno: Theme.danger
         texto: "ELIMINAR CUENTA"
         icono: "trash"
-        onActivado: if (!estado.ocupado) estado.abrirEliminarCuenta()
+        onActivado: root.pedirEliminarCuenta()
+    }
+
+    // ---- questions --------------------------------------------------------------------------
+
+    DialogoConfirmacionVexto {
+        id: dialogoCerrarSesion
+        objectName: "signOutDialog"
+        titulo: "Cerrar sesión"
+        mensaje: "¿Quieres cerrar sesión en este dispositivo? Tus perfiles seguirán en él."
+        textoConfirmar: "CERRAR SESIÓN"
+        devolverFocoA: root
+        onAccepted: root.cerrarSesion()
+    }
+    DialogoConfirmacionVexto {
+        id: dialogoEliminarCuenta
+        objectName: "deleteAccountDialog"
+        peligro: true
+        titulo: "Eliminar cuenta"
+        mensaje: "Se abrirá el sitio web de VEXTO DAZIR para eliminar tu cuenta. Una cuenta eliminada no se puede recuperar."
+        textoConfirmar: "ELIMINAR"
+        devolverFocoA: root
+        onAccepted: estado.abrirEliminarCuenta()
     }
 }

@@ -131,8 +131,10 @@ QCoro::Task<> PreferenciasVextoService::cargar(std::optional<QString> perfilId)
     store.reload();
 
     const bool notificaciones = store.getBool(kClaveNotificaciones).value_or(false);
-    if (app().m_notificaciones != notificaciones) {
+    const bool preguntar = store.getBool(kClavePreguntarPerfil).value_or(true);
+    if (app().m_notificaciones != notificaciones || app().m_preguntarPerfil != preguntar) {
         app().m_notificaciones = notificaciones;
+        app().m_preguntarPerfil = preguntar;
         Q_EMIT app().cambiado();
     }
 
@@ -176,6 +178,16 @@ QCoro::Task<> PreferenciasVextoService::guardarNotificaciones(bool activas)
     co_return;
 }
 
+QCoro::Task<> PreferenciasVextoService::guardarPreguntarPerfil(bool preguntar)
+{
+    if (app().m_preguntarPerfil != preguntar) {
+        app().m_preguntarPerfil = preguntar;
+        Q_EMIT app().cambiado();
+    }
+    KeyValueStore::instance().setBool(kClavePreguntarPerfil, preguntar);
+    co_return;
+}
+
 QCoro::Task<> PreferenciasVextoService::eliminarDatosPerfil(QString perfilId)
 {
     KeyValueStore::instance().remove(claveIdioma(idDatosPerfil(perfilId)));
@@ -184,12 +196,14 @@ QCoro::Task<> PreferenciasVextoService::eliminarDatosPerfil(QString perfilId)
 
 QString PreferenciasVextoService::idioma() { return app().m_idioma; }
 bool PreferenciasVextoService::notificacionesActivas() { return app().m_notificaciones; }
+bool PreferenciasVextoService::preguntarPerfil() { return app().m_preguntarPerfil; }
 std::optional<QString> PreferenciasVextoService::idDatosActual() { return app().m_idDatos; }
 
 void PreferenciasVextoService::reiniciarParaPruebas()
 {
     app().m_idDatos.reset();
     app().m_notificaciones = false;
+    app().m_preguntarPerfil = true;
     app().m_idioma = QStringLiteral("en");
     IdiomaVexto::establecer(QStringLiteral("en"));
     Q_EMIT app().cambiado();
@@ -218,6 +232,12 @@ void PreferenciasVexto::guardarNotificaciones(bool activas)
 {
     auto t = PreferenciasVextoService::guardarNotificaciones(activas);
     startDetached(std::move(t), [](const QString &e) { informar(QStringLiteral("notificaciones"), e); });
+}
+
+void PreferenciasVexto::guardarPreguntarPerfil(bool preguntar)
+{
+    auto t = PreferenciasVextoService::guardarPreguntarPerfil(preguntar);
+    startDetached(std::move(t), [](const QString &e) { informar(QStringLiteral("preguntar perfil"), e); });
 }
 
 // ---- Playback preferences ----

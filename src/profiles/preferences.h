@@ -17,12 +17,15 @@ class QJSEngine;
 namespace vexto {
 
 // App preferences: the interface language (per profile, falling back to the
-// last language used on the device) and the notifications switch
-// (installation-wide). Setting the language also sets the interface language.
+// last language used on the device), the notifications switch and whether
+// the program asks who is watching at start (both installation-wide).
+// Setting the language also sets the interface language.
 class PreferenciasVextoService
 {
 public:
     static constexpr QLatin1String kClaveNotificaciones{"vexto_notificaciones_activas_v1"};
+    // On (the default): with two or more profiles, the program starts by asking who is watching.
+    static constexpr QLatin1String kClavePreguntarPerfil{"vexto_preguntar_perfil_al_iniciar_v1"};
     static constexpr QLatin1String kClaveIdiomaUltimo{"vexto_idioma_ultimo_v3"};
     static constexpr QLatin1String kClaveIdiomaAplicacion{"vexto_idioma_aplicacion_v1"};
 
@@ -38,10 +41,12 @@ public:
     // for the installation.
     static QCoro::Task<> guardarIdioma(QString codigo);
     static QCoro::Task<> guardarNotificaciones(bool activas);
+    static QCoro::Task<> guardarPreguntarPerfil(bool preguntar);
     static QCoro::Task<> eliminarDatosPerfil(QString perfilId);
 
     static QString idioma();
     static bool notificacionesActivas();
+    static bool preguntarPerfil();
     static std::optional<QString> idDatosActual();
 
     static void reiniciarParaPruebas();
@@ -133,6 +138,7 @@ class PreferenciasVexto : public QObject
     QML_SINGLETON
     Q_PROPERTY(QString idioma READ idioma NOTIFY cambiado)
     Q_PROPERTY(bool notificaciones READ notificaciones NOTIFY cambiado)
+    Q_PROPERTY(bool preguntarPerfil READ preguntarPerfil NOTIFY cambiado)
     Q_PROPERTY(QStringList idiomas READ idiomas CONSTANT)
 
 public:
@@ -141,10 +147,12 @@ public:
 
     QString idioma() const { return m_idioma; }
     bool notificaciones() const { return m_notificaciones; }
+    bool preguntarPerfil() const { return m_preguntarPerfil; }
     QStringList idiomas() const { return PreferenciasVextoService::idiomasValidos(); }
 
     Q_INVOKABLE void guardarIdioma(const QString &codigo);
     Q_INVOKABLE void guardarNotificaciones(bool activas);
+    Q_INVOKABLE void guardarPreguntarPerfil(bool preguntar);
 
 Q_SIGNALS:
     void cambiado();
@@ -155,6 +163,7 @@ private:
 
     QString m_idioma = QStringLiteral("en");
     bool m_notificaciones = false;
+    bool m_preguntarPerfil = true;
     std::optional<QString> m_idDatos;
 };
 

@@ -153,7 +153,18 @@ void EditarPerfilState::setPerfil(const QVariantMap &perfil)
     m_id = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     Q_EMIT perfilChanged();
     setNombre(perfil.value(QStringLiteral("nombre")).toString());
-    setAvatarIndex(perfil.value(QStringLiteral("avatarIndex")).toInt());
+    setAvatarIndex(m_id ? perfil.value(QStringLiteral("avatarIndex")).toInt() : primerAvatarLibre(perfilesVextoGlobal()));
+}
+
+int EditarPerfilState::primerAvatarLibre(const QList<VextoProfile> &perfiles)
+{
+    for (int i = 0; i < kAvatares; ++i) {
+        const bool usado = std::any_of(perfiles.begin(), perfiles.end(),
+                                       [i](const VextoProfile &p) { return indiceAvatarValido(p.avatarIndex) == i; });
+        if (!usado)
+            return i;
+    }
+    return 0;
 }
 
 void EditarPerfilState::setNombre(const QString &nombre)
@@ -197,7 +208,7 @@ QString EditarPerfilState::formatearNombre(const QString &texto)
     return resultado;
 }
 
-int EditarPerfilState::indiceAvatarValido(int indice) { return std::clamp(indice, 0, 35); }
+int EditarPerfilState::indiceAvatarValido(int indice) { return std::clamp(indice, 0, kAvatares - 1); }
 
 QString EditarPerfilState::preguntaEliminar(const QString &nombre)
 {

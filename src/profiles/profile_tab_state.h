@@ -100,12 +100,14 @@ class EditarPerfilState : public QObject
     Q_PROPERTY(bool editando READ editando NOTIFY perfilChanged)
     Q_PROPERTY(QString nombre READ nombre WRITE setNombre NOTIFY nombreChanged)
     Q_PROPERTY(QString nombreMostrado READ nombreMostrado NOTIFY nombreChanged)
+    // A new profile starts with the first avatar no profile uses.
     Q_PROPERTY(int avatarIndex READ avatarIndex WRITE setAvatarIndex NOTIFY avatarIndexChanged)
     Q_PROPERTY(bool guardando READ guardando NOTIFY guardandoChanged)
     Q_PROPERTY(int largoMaximo READ largoMaximo CONSTANT)
 
 public:
     static constexpr int kLargoMaximoNombre = 24;
+    static constexpr int kAvatares = 36;
     static inline const QString kMensajeNombre = QStringLiteral("Escribe un nombre para el perfil.");
     static inline const QString kMensajeGuardar = QStringLiteral("No se pudo guardar el perfil.");
 
@@ -126,6 +128,9 @@ public:
     // Capitalises each word and keeps at most 24 characters, as the name field does.
     Q_INVOKABLE static QString formatearNombre(const QString &texto);
     Q_INVOKABLE static int indiceAvatarValido(int indice);
+    // The avatar a new profile starts with: the first that no profile uses
+    // (the first of all when every one is taken).
+    static int primerAvatarLibre(const QList<VextoProfile> &perfiles);
     // The delete dialog's question for a name.
     Q_INVOKABLE static QString preguntaEliminar(const QString &nombre);
 

@@ -19,8 +19,11 @@ FocusScope {
     signal salirArriba()
     signal salirAbajo()
 
-    visible: modelo !== null && modelo.count > 0
-    height: visible ? cabecera.height + 14 + 230 : 0
+    // The height follows the cards, not `visible`, which a hidden tab
+    // clears too: the rows below would shift while the tab is away.
+    readonly property bool conTarjetas: modelo !== null && modelo.count > 0
+    visible: conTarjetas
+    height: conTarjetas ? cabecera.height + 14 + 230 : 0
     width: parent ? parent.width : 0
 
     VextoSectionHeader {

@@ -51,11 +51,10 @@ FocusScope {
 
     function enfocarCampo() { campoBusqueda.campo.forceActiveFocus() }
 
-    function limpiar(mantenerFoco) {
+    // Clearing (× or Escape) leaves the keyboard in the field.
+    function limpiar() {
         estado.limpiarBusqueda()
         campoBusqueda.text = ""
-        if (!mantenerFoco)
-            campoBusqueda.campo.focus = false
     }
 
     function entrarEnContenido() {
@@ -133,12 +132,12 @@ FocusScope {
                 hint: "Buscar películas o series"
                 mostrarLimpiar: estado.consulta.length > 0
                 campo.inputMethodHints: Qt.ImhNoPredictiveText
-                onLimpiar: root.limpiar(false)
+                onLimpiar: root.limpiar()
                 // The text field leaves Up, Down and Escape to its parent.
                 Keys.onDownPressed: root.entrarEnContenido()
                 Keys.onEscapePressed: {
                     if (campoBusqueda.text.length > 0) {
-                        root.limpiar(true)
+                        root.limpiar()
                     } else {
                         campoBusqueda.campo.focus = false
                         root.forceActiveFocus()

@@ -118,6 +118,13 @@ FocusScope {
         }
     }
 
+    // With several profiles the shell may start by asking who is watching;
+    // the profiles layer decides, so it is loaded by address.
+    Loader {
+        source: "qrc:/qt/qml/Vexto/Profiles/PreguntaPerfilInicio.qml"
+        onLoaded: item.shell = root
+    }
+
     // ---- keyboard ------------------------------------------------------------------------
 
     function entradas() {

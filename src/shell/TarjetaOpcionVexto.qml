@@ -2,7 +2,10 @@ import QtQuick
 import Vexto.Shell
 
 // Tappable settings card: accent icon tile, title over a dimmed subtitle, and a
-// trailing element (a chevron when none is given).
+// trailing element (a chevron when none is given). Cards with a switch as
+// their trailing element flip it with a click anywhere on the card (the
+// switch and its knob included) and with Space or Enter, so every settings
+// screen places and sizes its switches alike.
 Rectangle {
     id: root
     property string icon
@@ -10,13 +13,20 @@ Rectangle {
     property string subtitulo
     // Off for subtitles that are data or already in their own language.
     property bool traducirSubtitulo: true
+    // A long subtitle wraps instead of being cut short.
+    property bool subtituloLargo: false
+    // The icon tile: accent on a faint accent, or as a screen wants it (a lit bell).
+    property color colorIcono: Theme.accent
+    property color fondoIcono: Theme.accentSoft
     property Component trailing: null
     signal tapped()
 
-    implicitHeight: 76
+    implicitHeight: Math.max(76, textos.implicitHeight + 28)
     radius: 16
-    color: area.containsMouse || activeFocus ? Theme.cardRaised : Theme.card
-    border.width: activeFocus ? 1 : 0
+    // The focus is drawn while the keyboard drives, not after a click.
+    readonly property bool focoVisible: activeFocus && Navegacion.teclado
+    color: area.containsMouse || focoVisible ? Theme.cardRaised : Theme.card
+    border.width: focoVisible ? 1 : 0
     border.color: Theme.accentBorder
     activeFocusOnTab: true
     Keys.onReturnPressed: root.tapped()
@@ -31,16 +41,18 @@ Rectangle {
             width: 46
             height: 46
             radius: 12
-            color: Theme.accentSoft
+            color: root.fondoIcono
             anchors.verticalCenter: parent.verticalCenter
+            Behavior on color { ColorAnimation { duration: 120 } }
             VextoIcon {
                 anchors.centerIn: parent
                 name: root.icon
                 size: 22
-                color: Theme.accent
+                color: root.colorIcono
             }
         }
         Column {
+            id: textos
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 46 - 14 - 14 - trailingLoader.width
             spacing: 3
@@ -59,7 +71,8 @@ Rectangle {
                 traducir: root.traducirSubtitulo
                 color: Theme.textMuted
                 font.pixelSize: 13
-                elide: Text.ElideRight
+                wrapMode: root.subtituloLargo ? Text.WordWrap : Text.NoWrap
+                elide: root.subtituloLargo ? Text.ElideNone : Text.ElideRight
             }
         }
         Loader {
@@ -72,11 +85,18 @@ Rectangle {
         id: chevron
         VextoIcon { name: "chevron"; size: 18; color: Theme.textMuted }
     }
+    // Over the trailing element too: a switch there flips with the card.
     MouseArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: root.tapped()
+        onClicked: {
+            // The keyboard goes on from the card clicked, and a screen
+            // coming back finds it where it was.
+            if (root.activeFocusOnTab)
+                root.forceActiveFocus(Qt.MouseFocusReason)
+            root.tapped()
+        }
     }
 }

@@ -17,6 +17,10 @@ QtObject {
     readonly property color textMuted: "#919BA8"
     readonly property color border: "#2E3238"
     readonly property color wordmark: "#F6F8FC"
+    // What cannot be undone (deleting a profile, the account): its outline
+    // and its confirming button.
+    readonly property color danger: "#FF8A80"
+    readonly property color dangerStrong: "#E5484D"
     readonly property int radius: 14
     readonly property int radiusSmall: 10
     readonly property string fontFamily: "DejaVu Sans"

@@ -18,7 +18,10 @@ Rectangle {
     Layout.fillWidth: true
     implicitHeight: 46
     radius: 12
-    color: seleccionada ? Theme.accentSoft : (area.containsMouse || activeFocus ? Qt.rgba(1, 1, 1, 0.05) : "transparent")
+    // The keyboard's entry is lit only while the keyboard drives: a pointer
+    // user sees the selected entry and the one under the pointer, nothing else.
+    color: seleccionada ? Theme.accentSoft
+         : (area.containsMouse || (activeFocus && Navegacion.teclado) ? Qt.rgba(1, 1, 1, 0.05) : "transparent")
     border.width: seleccionada ? 1 : 0
     border.color: Theme.accentBorder
     Behavior on color { ColorAnimation { duration: 150 } }
@@ -69,6 +72,10 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: tile.activada()
+        // The keyboard goes on from the entry clicked.
+        onClicked: {
+            tile.forceActiveFocus(Qt.MouseFocusReason)
+            tile.activada()
+        }
     }
 }

@@ -43,14 +43,20 @@ Rectangle {
     }
     ToolButton {
         id: botonLimpiar
+        objectName: "botonLimpiar"
         visible: root.mostrarLimpiar
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         ToolTip.visible: hovered
         ToolTip.text: Idioma.traducir("Limpiar búsqueda", Idioma.codigo)
+        // The field keeps the keyboard: the button never takes it.
+        focusPolicy: Qt.NoFocus
         contentItem: VextoIcon { name: "close"; size: 18; color: Theme.textDim }
         background: null
-        onClicked: root.limpiar()
+        onClicked: {
+            campo.forceActiveFocus(Qt.MouseFocusReason)
+            root.limpiar()
+        }
     }
 }

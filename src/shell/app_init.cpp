@@ -32,6 +32,21 @@ void InicializacionVexto::reiniciar()
 {
     g_ejecutada = false;
     cargadores() = {};
+    InicializacionTerminadaVexto::instancia()->establecer(false);
+}
+
+InicializacionTerminadaVexto *InicializacionTerminadaVexto::instancia()
+{
+    static auto *i = new InicializacionTerminadaVexto();
+    return i;
+}
+
+void InicializacionTerminadaVexto::establecer(bool terminada)
+{
+    if (m_terminada == terminada)
+        return;
+    m_terminada = terminada;
+    Q_EMIT terminadaChanged();
 }
 
 QCoro::Task<> InicializacionVexto::cargaSeguraVexto(QString etiqueta, Cargador cargador)
@@ -74,6 +89,7 @@ QCoro::Task<> InicializacionVexto::inicializarVextoDespuesDelLogin()
     co_await std::move(miLista);
     co_await std::move(reproduccion);
     co_await std::move(preferencias);
+    InicializacionTerminadaVexto::instancia()->establecer(true);
 }
 
 QString nombreSesionRestaurada(const QString &email, const QString *nombreGuardado)

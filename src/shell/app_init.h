@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
@@ -40,6 +41,27 @@ public:
 
     static bool ejecutada();
     static void reiniciar();   // tests: forget that it ran and drop the loaders
+};
+
+// Says when the secondary initialisation has finished: the active profile's
+// data is all loaded, so switching profile may save it.
+class InicializacionTerminadaVexto : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool terminada READ terminada NOTIFY terminadaChanged)
+
+public:
+    static InicializacionTerminadaVexto *instancia();
+    bool terminada() const { return m_terminada; }
+
+Q_SIGNALS:
+    void terminadaChanged();
+
+private:
+    friend class InicializacionVexto;
+    using QObject::QObject;
+    void establecer(bool terminada);
+    bool m_terminada = false;
 };
 
 // The name the signed-in user is greeted with.

@@ -98,7 +98,7 @@ const std::vector<Rule> &rules()
                      u"{n}"});
         r.push_back({whole(uR"(¿Quieres eliminar el perfil (.+)\?)"), Shape::Template,
                      {u"Do you want to delete the {name} profile?", u"Deseja excluir o perfil {name}?",
-                      u"Voulez-vous supprimer le profil {name} ?", u"Vuoi eliminare il profilo {name}?",
+                      u"Voulez-vous supprimer le profil {name}\u202F?", u"Vuoi eliminare il profilo {name}?",
                       u"Möchtest du das Profil {name} löschen?"},
                      u"{name}"});
         r.push_back({whole(uR"(Temporada (\d+))"), Shape::Prefix,
@@ -107,19 +107,21 @@ const std::vector<Rule> &rules()
                      {u"Episode", u"Episódio", u"Épisode", u"Episodio", u"Episode"}});
         r.push_back({whole(uR"(Continuar en (.+))"), Shape::Prefix,
                      {u"Continue at", u"Continuar em", u"Continuer à", u"Continua da", u"Fortsetzen bei"}});
-        r.push_back({whole(uR"(¿Deseas continuar viendo desde el minuto (.+) o ver desde el principio\?)"),
+        // The time is minutes and seconds ("0:18", "75:03"): said as a point
+        // in the film, not as "minute 0:18".
+        r.push_back({whole(uR"(¿Deseas continuar viendo desde (.+) o ver desde el principio\?)"),
                      Shape::Template,
-                     {u"Would you like to continue from minute {time} or start from the beginning?",
-                      u"Deseja continuar do minuto {time} ou assistir desde o início?",
-                      u"Voulez-vous reprendre à la minute {time} ou regarder depuis le début ?",
-                      u"Vuoi continuare dal minuto {time} o guardare dall’inizio?",
-                      u"Möchtest du bei Minute {time} fortfahren oder von vorne beginnen?"},
+                     {u"Would you like to continue from {time} or start from the beginning?",
+                      u"Deseja continuar de {time} ou assistir desde o início?",
+                      u"Voulez-vous reprendre à {time} ou regarder depuis le début\u202F?",
+                      u"Vuoi continuare da {time} o guardare dall’inizio?",
+                      u"Möchtest du bei {time} fortfahren oder von vorne beginnen?"},
                      u"{time}"});
         r.push_back({whole(uR"(¿Deseas continuar desde (.+) o comenzar el episodio desde el principio\?)"),
                      Shape::Template,
                      {u"Would you like to continue from {time} or start the episode from the beginning?",
                       u"Deseja continuar de {time} ou iniciar o episódio desde o início?",
-                      u"Voulez-vous reprendre à {time} ou commencer l’épisode depuis le début ?",
+                      u"Voulez-vous reprendre à {time} ou commencer l’épisode depuis le début\u202F?",
                       u"Vuoi continuare da {time} o iniziare l’episodio dall’inizio?",
                       u"Möchtest du bei {time} fortfahren oder die Folge von vorne beginnen?"},
                      u"{time}"});
@@ -129,23 +131,23 @@ const std::vector<Rule> &rules()
         r.push_back({whole(uR"(Señal (.+))"), Shape::Prefix,
                      {u"Signal", u"Sinal", u"Signal", u"Segnale", u"Signal"}});
         r.push_back({whole(uR"(Audio cambiado a: (.+))"), Shape::PrefixTr,
-                     {u"Audio changed to:", u"Áudio alterado para:", u"Audio changé en :", u"Audio cambiato in:",
+                     {u"Audio changed to:", u"Áudio alterado para:", u"Audio changé en\u00A0:", u"Audio cambiato in:",
                       u"Audio geändert zu:"}});
         r.push_back({whole(uR"(Audio: (.+))"), Shape::AudioLabel, {}});
         r.push_back({whole(uR"(Subtítulo: (.+))"), Shape::PrefixTr,
-                     {u"Subtitle:", u"Legenda:", u"Sous-titre :", u"Sottotitolo:", u"Untertitel:"}});
+                     {u"Subtitle:", u"Legenda:", u"Sous-titre\u00A0:", u"Sottotitolo:", u"Untertitel:"}});
         // The programme guide: the time left on air, and what comes next.
         r.push_back({whole(uR"(Quedan (\d+ h \d+ min|\d+ h|\d+ min))"), Shape::Template,
                      {u"{t} left", u"Faltam {t}", u"Encore {t}", u"Mancano {t}", u"Noch {t}"}, u"{t}"});
         r.push_back({whole(uR"(Después: (.+))"), Shape::Prefix,
-                     {u"Next:", u"Depois:", u"Ensuite :", u"Dopo:", u"Danach:"}});
+                     {u"Next:", u"Depois:", u"Ensuite\u00A0:", u"Dopo:", u"Danach:"}});
         r.push_back({whole(uR"(Brillo (.+))"), Shape::Prefix,
                      {u"Brightness", u"Brilho", u"Luminosité", u"Luminosità", u"Helligkeit"}});
         r.push_back({whole(uR"(Volumen (.+))"), Shape::Prefix,
                      {u"Volume", u"Volume", u"Volume", u"Volume", u"Lautstärke"}});
         r.push_back({whole(uR"(No encontramos resultados para “(.+)”\.)"), Shape::Template,
                      {u"We found no results for “{q}”.", u"Não encontramos resultados para “{q}”.",
-                      u"Aucun résultat trouvé pour « {q} ».", u"Nessun risultato trovato per “{q}”.",
+                      u"Aucun résultat trouvé pour «\u00A0{q}\u00A0».", u"Nessun risultato trovato per “{q}”.",
                       u"Keine Ergebnisse für „{q}“ gefunden."},
                      u"{q}"});
         // A player title: the series, the episode label and maybe its name.
@@ -209,7 +211,8 @@ QString applyRule(const Rule &rule, const QString &text, const QRegularExpressio
     case Shape::AudioLabel: {
         const auto it = table().constFind(QStringLiteral("Audio"));
         const QString label = it != table().constEnd() ? it->at(size_t(i)) : QStringLiteral("Audio");
-        return label + QStringLiteral(": ") + traducirTextoVexto(x, code);
+        // French sets the colon apart with a no-break space.
+        return label + (i == 2 ? QStringLiteral(u"\u00A0: ") : QStringLiteral(": ")) + traducirTextoVexto(x, code);
     }
     case Shape::EpisodeLabel:
         return x + QStringLiteral(" • ") + l + m.captured(2) + QStringLiteral(" E") + m.captured(3) + m.captured(4);

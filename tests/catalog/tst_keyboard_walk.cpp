@@ -2,7 +2,8 @@
 // the sidebar into the hero and the rows, a movie opened with Enter and
 // closed with Escape (the focus back on its card), the resume question
 // holding the keyboard, a series' seasons and episodes, and an episode played
-// by Enter as a click plays it.
+// by Enter as a click plays it. Then by the pointer: a card and the hero
+// clicked, their pages closed, the keyboard back where the click was.
 
 #include "recorrido_caido.h"
 
@@ -38,6 +39,20 @@ QQuickItem *filaDe(QQuickItem *item)
     for (QQuickItem *i = item ? item->parentItem() : nullptr; i; i = i->parentItem())
         if (i->property("currentIndex").isValid() && i->property("orientation").toInt() == 1)
             return i;
+    return nullptr;
+}
+
+// The first item of the visual tree with that object name (delegates have
+// no QObject parent to find them by).
+QQuickItem *hallarItem(QQuickItem *raiz, const char *nombre)
+{
+    if (!raiz)
+        return nullptr;
+    if (raiz->objectName() == QLatin1String(nombre) && raiz->isVisible())
+        return raiz;
+    for (QQuickItem *hijo : raiz->childItems())
+        if (QQuickItem *r = hallarItem(hijo, nombre))
+            return r;
     return nullptr;
 }
 
@@ -286,6 +301,83 @@ private Q_SLOTS:
         tecla(Qt::Key_Escape);
         QTRY_COMPARE(profundidad(), 1);
         QTRY_COMPARE(foco()->property("titulo").toString(), titulo);
+    }
+
+    // Clicked with the pointer, a card or the hero's play button opens its
+    // page; closed again (by its back button), the keyboard is back on what
+    // was clicked and the page has not moved. From the sidebar, Right lands
+    // on the hero's play button whatever had the focus there before.
+    void pointerOpenedPagesHandTheFocusBack()
+    {
+        auto *lista = m_vista->rootObject()->findChild<QQuickItem *>(QStringLiteral("listaPagina"));
+        QVERIFY(buscarTarjeta(false));
+        QQuickItem *fila = filaDe(foco());
+        QTRY_VERIFY(enVentana(fila, m_vista->contentItem()));
+        // Another card of the row, clear of the arrows at its ends.
+        int indice = -1;
+        QQuickItem *tarjeta = nullptr;
+        for (int paso : {1, 2, -1, -2}) {
+            QQuickItem *t = nullptr;
+            const int i = fila->property("currentIndex").toInt() + paso;
+            QMetaObject::invokeMethod(fila, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, t), Q_ARG(int, i));
+            const QRectF r = t ? t->mapRectToItem(fila, QRectF(0, 0, t->width(), t->height())) : QRectF();
+            if (t && r.left() >= 60 && r.right() <= fila->width() - 60) {
+                indice = i;
+                tarjeta = t;
+                break;
+            }
+        }
+        QVERIFY(tarjeta);
+        const QString titulo = tarjeta->property("titulo").toString();
+        const qreal y = lista->property("contentY").toReal();
+        const qreal x = fila->property("contentX").toReal();
+
+        auto clic = [this](QQuickItem *item) {
+            const QPoint centro = item->mapToScene(QPointF(item->width() / 2, item->height() / 3)).toPoint();
+            QTest::mouseMove(m_vista.get(), centro);
+            QTest::mouseClick(m_vista.get(), Qt::LeftButton, {}, centro);
+        };
+        auto cerrarConAtras = [this, &clic] {
+            QTRY_VERIFY(!contenido()->property("busy").toBool());
+            QQuickItem *pagina = contenido()->property("currentItem").value<QQuickItem *>();
+            QQuickItem *atras = pagina->findChild<QQuickItem *>(QStringLiteral("volverDetalle"));
+            QVERIFY(atras);
+            QTRY_VERIFY(atras->isVisible());
+            clic(atras);
+            QTRY_COMPARE(profundidad(), 1);
+        };
+
+        clic(tarjeta);
+        QTRY_COMPARE(profundidad(), 2);
+        cerrarConAtras();
+        QTRY_COMPARE(foco() ? foco()->property("titulo").toString() : QString(), titulo);
+        QCOMPARE(filaDe(foco()), fila);
+        QCOMPARE(fila->property("currentIndex").toInt(), indice);
+        QCOMPARE(lista->property("contentY").toReal(), y);
+        QCOMPARE(fila->property("contentX").toReal(), x);
+        // The keys go on from there.
+        tecla(Qt::Key_Right);
+        QCOMPARE(fila->property("currentIndex").toInt(), indice + 1);
+
+        // The hero's play button, clicked.
+        tecla(Qt::Key_Escape);
+        QCOMPARE(nombreFoco(), QStringLiteral("nav-HOME"));
+        tecla(Qt::Key_Return);   // HOME: back to the top of the home page
+        QQuickItem *reproducir = nullptr;
+        QTRY_VERIFY((reproducir = hallarItem(m_vista->contentItem(), "heroReproducir"))
+                    && enVentana(reproducir, m_vista->contentItem()));
+        clic(reproducir);
+        QTRY_COMPARE(profundidad(), 2);
+        cerrarConAtras();
+        QTRY_COMPARE(nombreFoco(), QStringLiteral("heroReproducir"));
+
+        // Left on the bookmark, the sidebar's Right comes back to play.
+        tecla(Qt::Key_Right);
+        QCOMPARE(nombreFoco(), QStringLiteral("heroMiLista"));
+        tecla(Qt::Key_Escape);
+        QCOMPARE(nombreFoco(), QStringLiteral("nav-HOME"));
+        tecla(Qt::Key_Right);
+        QCOMPARE(nombreFoco(), QStringLiteral("heroReproducir"));
     }
 
     // A sidebar entry chosen while a detail page is open closes it; the

@@ -209,7 +209,7 @@ private Q_SLOTS:
         p->verificarYReproducir(forzar);
         if (pregunta) {
             QTRY_VERIFY(!p->preguntaReanudar().isEmpty());
-            QCOMPARE(p->preguntaReanudar(), QStringLiteral("¿Deseas continuar viendo desde el minuto 0:11 o ver desde el principio?"));
+            QCOMPARE(p->preguntaReanudar(), QStringLiteral("¿Deseas continuar viendo desde 0:11 o ver desde el principio?"));
             QVERIFY(p->verificando());
             p->responderReanudar(false);
             inicio = guardada;

@@ -4,9 +4,12 @@
 
 #include "datos_locales.h"
 
+#include "app_init.h"
+#include "arranque.h"
 #include "async.h"
 #include "clock.h"
 #include "profile_tab_state.h"
+#include "selector_perfil.h"
 #include "settings.h"
 #include "settings_screens_state.h"
 #include "variante.h"
@@ -188,6 +191,117 @@ private Q_SLOTS:
         QCOMPARE(perfilActivoId(), std::optional<QString>(beto.id));
         QCOMPARE(perfilesVextoGlobal().size(), 2);
         QCOMPARE(perfilesVextoGlobal().at(1).nombre, QStringLiteral("Bruno"));
+    }
+
+    // A new profile starts with the first avatar no profile uses; editing
+    // keeps the profile's own.
+    void newProfileStartsWithTheFirstUnusedAvatar_data()
+    {
+        QTest::addColumn<QList<int>>("usados");
+        QTest::addColumn<int>("esperado");
+        QTest::newRow("no profile") << QList<int>{} << 0;
+        QTest::newRow("first taken") << QList<int>{0} << 1;
+        QTest::newRow("a gap") << QList<int>{0, 1, 3} << 2;
+        QTest::newRow("first free") << QList<int>{1, 2} << 0;
+        QTest::newRow("out of range counts as the last") << QList<int>{0, 40, 1, 2} << 3;
+    }
+    void newProfileStartsWithTheFirstUnusedAvatar()
+    {
+        QFETCH(QList<int>, usados);
+        QFETCH(int, esperado);
+        for (int i = 0; i < usados.size(); ++i)
+            crearPerfil(QStringLiteral("P%1").arg(i), usados[i]);
+        EditarPerfilState nuevo;
+        nuevo.setPerfil({});
+        QVERIFY(!nuevo.editando());
+        QCOMPARE(nuevo.avatarIndex(), esperado);
+        if (!usados.isEmpty()) {
+            EditarPerfilState editor;
+            editor.setPerfil(perfilesVextoGlobal().first().toVariantMap());
+            QCOMPARE(editor.avatarIndex(), EditarPerfilState::indiceAvatarValido(usados.first()));
+        }
+    }
+
+    // With two or more profiles the shell asks who is watching once the
+    // profile's data has loaded, unless the question was turned off (kept
+    // across starts); decided once per shell.
+    void whoIsWatchingAtStart_data()
+    {
+        QTest::addColumn<int>("perfiles");
+        QTest::addColumn<bool>("activada");
+        QTest::addColumn<bool>("pregunta");
+        QTest::newRow("no profile") << 0 << true << false;
+        QTest::newRow("one profile") << 1 << true << false;
+        QTest::newRow("two profiles") << 2 << true << true;
+        QTest::newRow("five profiles") << 5 << true << true;
+        QTest::newRow("two, turned off") << 2 << false << false;
+    }
+    void whoIsWatchingAtStart()
+    {
+        QFETCH(int, perfiles);
+        QFETCH(bool, activada);
+        QFETCH(bool, pregunta);
+        for (int i = 0; i < perfiles; ++i)
+            crearPerfil(QStringLiteral("P%1").arg(i));
+        esperar(PreferenciasVextoService::guardarPreguntarPerfil(activada));
+        // As at the next start: the holders empty, then loaded from the store.
+        reiniciarServicios();
+        InicializacionVexto::reiniciar();
+
+        PreguntaPerfilInicioState shell;
+        QVERIFY(!shell.preguntar());   // nothing is decided before the data is in
+        instalarCargadoresPerfil();
+        esperar(InicializacionVexto::inicializarVextoDespuesDelLogin());
+        QCOMPARE(int(perfilesVextoGlobal().size()), perfiles);
+        QCOMPARE(PreferenciasVextoService::preguntarPerfil(), activada);
+        QCOMPARE(shell.preguntar(), pregunta);
+        shell.hecho();
+        QVERIFY(!shell.preguntar());
+
+        // A shell made once the data is in decides at once; a profile
+        // added afterwards does not ask again.
+        PreguntaPerfilInicioState despues;
+        QCOMPARE(despues.preguntar(), pregunta);
+        if (perfiles < 5)
+            crearPerfil(QStringLiteral("Otro"));
+        QCOMPARE(despues.preguntar(), pregunta);
+        InicializacionVexto::reiniciar();
+    }
+
+    // Picking a profile: the active one only closes the page; another is
+    // made active first, and the page closes even when that fails.
+    void pickerSwitchesThenCloses()
+    {
+        const VextoProfile ana = crearPerfil(QStringLiteral("Ana"));
+        const VextoProfile beto = crearPerfil(QStringLiteral("Beto"));
+        Completion fin;
+        QStringList pedidos;
+        ServiciosPerfilVexto::actuales().seleccionar = [&](QString id) {
+            pedidos << id;
+            return hasta(&fin);
+        };
+        SelectorPerfilState selector;
+        QSignalSpy listo(&selector, &SelectorPerfilState::listo);
+
+        selector.elegir(ana.id);
+        QCOMPARE(listo.count(), 1);
+        QVERIFY(pedidos.isEmpty());
+
+        selector.elegir(beto.id);
+        QVERIFY(selector.ocupado());
+        selector.elegir(ana.id);   // ignored while the switch runs
+        QCOMPARE(pedidos, QStringList{beto.id});
+        QCOMPARE(listo.count(), 1);
+        fin.complete();
+        QTRY_COMPARE(listo.count(), 2);
+        QVERIFY(!selector.ocupado());
+
+        Completion otro;
+        ServiciosPerfilVexto::actuales().seleccionar = [&](QString) { return hasta(&otro, true); };
+        selector.elegir(beto.id);   // still not active: the fake switch changed nothing
+        otro.complete();
+        QTRY_COMPARE(listo.count(), 3);
+        QVERIFY(!selector.ocupado());
     }
 
     void savingFailures_data()

@@ -189,6 +189,33 @@ private Q_SLOTS:
         QCOMPARE(abiertos[0][0].toMap().value(QStringLiteral("id")), m_estado->resultados()->registro(0).value(QStringLiteral("id")));
     }
 
+    // The × clears the field and leaves the keyboard in it, also when it
+    // was clicked while the keyboard was elsewhere.
+    void clearButtonKeepsTheKeyboardInTheField()
+    {
+        QTRY_COMPARE(foco(), campo());
+        auto *limpiar = hallar("campoBusqueda")->findChild<QQuickItem *>(QStringLiteral("botonLimpiar"));
+        QVERIFY(limpiar);
+        for (bool fuera : {false, true}) {
+            escribir(QStringLiteral("faro"));
+            QTRY_VERIFY(limpiar->isVisible());
+            if (fuera) {
+                m_reloj->advance(350);
+                QTRY_VERIFY(!m_estado->buscando() && m_estado->resultados()->rowCount() > 0);
+                QTest::keyClick(m_vista.get(), Qt::Key_Down);   // into the results
+                QTRY_VERIFY(foco() != campo());
+            }
+            QTest::mouseClick(m_vista.get(), Qt::LeftButton, {},
+                              limpiar->mapToScene(QPointF(limpiar->width() / 2, limpiar->height() / 2)).toPoint());
+            QCOMPARE(campo()->property("text").toString(), QString());
+            QCOMPARE(m_estado->consulta(), QString());
+            QCOMPARE(foco(), campo());
+            escribir(QStringLiteral("x"));
+            QCOMPARE(campo()->property("text").toString(), QStringLiteral("x"));
+            QTest::keyClick(m_vista.get(), Qt::Key_Backspace);
+        }
+    }
+
     void rowsTakeTheKeyboardWhenTheFieldIsEmpty()
     {
         QTRY_COMPARE(foco(), campo());

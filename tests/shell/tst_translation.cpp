@@ -15,6 +15,28 @@ QString str(const char16_t *s)
     return QString::fromUtf16(s);
 }
 
+// What French typography misses in a text: a no-break space before ":"
+// (unless it is part of a time, "0:18") and inside « », a narrow no-break
+// space before ";", "?" and "!". Empty when all is well.
+QString frenchSpacingFault(const QString &v)
+{
+    const QChar nbsp(0x00A0), narrow(0x202F);
+    for (qsizetype p = 0; p < v.size(); ++p) {
+        const QChar c = v[p];
+        const QChar before = p > 0 ? v[p - 1] : QChar();
+        const QChar after = p + 1 < v.size() ? v[p + 1] : QChar();
+        if (c == u':' && !after.isDigit() && before != nbsp)
+            return QStringLiteral("no no-break space before “:” at %1").arg(p);
+        if ((c == u';' || c == u'?' || c == u'!') && before != narrow && before != u'?' && before != u'!')
+            return QStringLiteral("no narrow no-break space before “%1” at %2").arg(c).arg(p);
+        if (c == u'«' && after != nbsp)
+            return QStringLiteral("no no-break space after “«” at %1").arg(p);
+        if (c == u'»' && before != nbsp)
+            return QStringLiteral("no no-break space before “»” at %1").arg(p);
+    }
+    return {};
+}
+
 bool hasLetter(const QString &s)
 {
     for (QChar c : s) {
@@ -45,6 +67,9 @@ private Q_SLOTS:
 
     void translate_data();
     void translate();
+
+    void frenchPatternsKeepTheirSpaces_data();
+    void frenchPatternsKeepTheirSpaces();
 };
 
 void TstTranslation::languageIndex_data()
@@ -93,7 +118,7 @@ void TstTranslation::languageName()
 void TstTranslation::tableShape()
 {
     const auto rows = translationTable();
-    QCOMPARE(rows.size(), size_t(338));
+    QCOMPARE(rows.size(), size_t(345));
 
     QSet<QString> keys;
     for (const TranslationRow &row : rows) {
@@ -147,12 +172,10 @@ void TstTranslation::tableConventions()
             else if (!key.endsWith(u'.'))
                 QVERIFY2(!v.endsWith(u'.'), qPrintable(where));
 
+            // French sets ? ! ; : and « » apart with spaces that never break.
             if (i == 2) {
-                // French sets ? ! : apart with a blank.
-                for (qsizetype p = 0; p < v.size(); ++p) {
-                    if (v[p] == u'?' || v[p] == u'!' || v[p] == u':')
-                        QVERIFY2(p > 0 && v[p - 1] == u' ', qPrintable(where));
-                }
+                const QString fault = frenchSpacingFault(v);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(": ") + where));
             }
         }
     }
@@ -212,10 +235,19 @@ void TstTranslation::fixedRows_data()
          "Diese Adresse ist nicht mit VEXTO kompatibel."});
     row("Activadas", {"Enabled", "Ativadas", "Activées", "Attive", "Aktiviert"});
     row("Listo", {"Done", "Pronto", "Terminé", "Fatto", "Fertig"});
+    // Dialog titles are in sentence case in every language, whatever the key's case.
+    row("Continuar Reproducción",
+        {"Continue playback", "Continuar reprodução", "Reprendre la lecture", "Continua riproduzione",
+         "Wiedergabe fortsetzen"});
+    row("Continuar reproducción",
+        {"Continue playback", "Continuar reprodução", "Reprendre la lecture", "Continua riproduzione",
+         "Wiedergabe fortsetzen"});
+    row("¿Quién está viendo?",
+        {"Who’s watching?", "Quem está assistindo?", "Qui regarde\u202F?", "Chi sta guardando?", "Wer schaut gerade?"});
     row("Tu lista está vacía.\nAgrega películas o series usando el botón \"Mi Lista\".",
         {"Your list is empty.\nAdd movies or series using the “My List” button.",
          "Sua lista está vazia.\nAdicione filmes ou séries usando o botão “Minha Lista”.",
-         "Votre liste est vide.\nAjoutez des films ou des séries avec le bouton « Ma Liste ».",
+         "Votre liste est vide.\nAjoutez des films ou des séries avec le bouton «\u00A0Ma Liste\u00A0».",
          "La tua lista è vuota.\nAggiungi film o serie con il pulsante “La Mia Lista”.",
          "Deine Liste ist leer.\nFüge Filme oder Serien über die Schaltfläche „Meine Liste“ hinzu."});
 }
@@ -316,7 +348,7 @@ void TstTranslation::translate_data()
     row("delete profile de", "¿Quieres eliminar el perfil Ana?", "de", "Möchtest du das Profil Ana löschen?");
     row("delete profile en", "¿Quieres eliminar el perfil Ana?", "en", "Do you want to delete the Ana profile?");
     row("delete profile fr", "¿Quieres eliminar el perfil Los Niños?", "fr",
-        "Voulez-vous supprimer le profil Los Niños ?");
+        "Voulez-vous supprimer le profil Los Niños\u202F?");
 
     // Season (case-sensitive) and episode (any case, capitals kept).
     row("season de", "Temporada 2", "de", "Staffel 2");
@@ -343,14 +375,19 @@ void TstTranslation::translate_data()
 
     // Resume labels and questions, source and signal labels.
     row("continue at pt", "Continuar en T1:E3", "pt", "Continuar em T1:E3");
-    row("resume movie en", "¿Deseas continuar viendo desde el minuto 12:34 o ver desde el principio?", "en",
-        "Would you like to continue from minute 12:34 or start from the beginning?");
-    row("resume movie it", "¿Deseas continuar viendo desde el minuto 1:02:03 o ver desde el principio?", "it",
-        "Vuoi continuare dal minuto 1:02:03 o guardare dall’inizio?");
+    // A point in the film, as a person writes it: "from 0:18", not "from minute 0:18".
+    row("resume movie en", "¿Deseas continuar viendo desde 0:18 o ver desde el principio?", "en",
+        "Would you like to continue from 0:18 or start from the beginning?");
+    row("resume movie de", "¿Deseas continuar viendo desde 75:03 o ver desde el principio?", "de",
+        "Möchtest du bei 75:03 fortfahren oder von vorne beginnen?");
+    row("resume movie it", "¿Deseas continuar viendo desde 1:02:03 o ver desde el principio?", "it",
+        "Vuoi continuare da 1:02:03 o guardare dall’inizio?");
+    row("resume movie pt", "¿Deseas continuar viendo desde 12:34 o ver desde el principio?", "pt",
+        "Deseja continuar de 12:34 ou assistir desde o início?");
     row("resume episode de", "¿Deseas continuar desde 05:10 o comenzar el episodio desde el principio?", "de",
         "Möchtest du bei 05:10 fortfahren oder die Folge von vorne beginnen?");
     row("resume episode fr", "¿Deseas continuar desde 05:10 o comenzar el episodio desde el principio?", "fr",
-        "Voulez-vous reprendre à 05:10 ou commencer l’épisode depuis le début ?");
+        "Voulez-vous reprendre à 05:10 ou commencer l’épisode depuis le début\u202F?");
     row("trying source de", "Probando fuente 2/5", "de", "Quelle wird getestet 2/5");
     row("signal it", "Señal 3", "it", "Segnale 3");
 
@@ -361,25 +398,28 @@ void TstTranslation::translate_data()
     row("time left whole hours de", "Quedan 2 h", "de", "Noch 2 h");
     row("time left needs a unit", "Quedan 25", "en", "Quedan 25");
     row("one minute left it", "Queda 1 min", "it", "Manca 1 min");
-    row("next fr", "Después: 21:30 Journal", "fr", "Ensuite : 21:30 Journal");
+    row("next fr", "Después: 21:30 Journal", "fr", "Ensuite\u00A0: 21:30 Journal");
     row("next keeps the title", "Después: 22:00 Después: otra", "en", "Next: 22:00 Después: otra");
 
     // Audio and subtitle labels translate the captured track name too.
     row("audio changed de", "Audio cambiado a: Inglés", "de", "Audio geändert zu: Englisch");
-    row("audio changed fr", "Audio cambiado a: Español latino", "fr", "Audio changé en : Espagnol latino-américain");
+    row("audio changed fr", "Audio cambiado a: Español latino", "fr",
+        "Audio changé en\u00A0: Espagnol latino-américain");
     row("audio pt", "Audio: Inglés", "pt", "Áudio: Inglês");
     row("audio en", "Audio: Español", "en", "Audio: Spanish");
     row("audio unknown track", "Audio: Klingon", "de", "Audio: Klingon");
     row("audio nested pattern", "Audio: Temporada 2", "it", "Audio: Stagione 2");
     row("subtitle it", "Subtítulo: Desconocido", "it", "Sottotitolo: Sconosciuto");
-    row("subtitle fr", "Subtítulo: Francés", "fr", "Sous-titre : Français");
+    row("subtitle fr", "Subtítulo: Francés", "fr", "Sous-titre\u00A0: Français");
+    row("audio fr", "Audio: Inglés", "fr", "Audio\u00A0: Anglais");
     row("subtitle with brand", "Subtítulo: vexto dazir", "en", "Subtitle: VEXTO DAZIR");
 
     // Brightness, volume and the empty search result.
     row("brightness fr", "Brillo 80%", "fr", "Luminosité 80%");
     row("volume de", "Volumen 45%", "de", "Lautstärke 45%");
     row("volume en", "Volumen 100%", "en", "Volume 100%");
-    row("no results fr", "No encontramos resultados para “Dune”.", "fr", "Aucun résultat trouvé pour « Dune ».");
+    row("no results fr", "No encontramos resultados para “Dune”.", "fr",
+        "Aucun résultat trouvé pour «\u00A0Dune\u00A0».");
     row("no results de", "No encontramos resultados para “Dune”.", "de", "Keine Ergebnisse für „Dune“ gefunden.");
     row("no results straight quotes", "No encontramos resultados para \"Dune\".", "en",
         "No encontramos resultados para \"Dune\".");
@@ -397,6 +437,28 @@ void TstTranslation::translate()
     QFETCH(QString, code);
     QFETCH(QString, expected);
     QCOMPARE(traducirTextoVexto(text, code), expected);
+}
+
+// Every pattern whose French result carries punctuation sets it apart as
+// French typography does.
+void TstTranslation::frenchPatternsKeepTheirSpaces_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *t : {"¿Quieres eliminar el perfil Ana?",
+                          "¿Deseas continuar viendo desde 0:18 o ver desde el principio?",
+                          "¿Deseas continuar desde 5:10 o comenzar el episodio desde el principio?",
+                          "Audio cambiado a: Inglés", "Audio: Inglés", "Subtítulo: Francés",
+                          "No encontramos resultados para “Dune”."})
+        QTest::newRow(t) << QString::fromUtf8(t);
+}
+
+void TstTranslation::frenchPatternsKeepTheirSpaces()
+{
+    QFETCH(QString, text);
+    const QString fr = traducirTextoVexto(text, QStringLiteral("fr"));
+    QVERIFY2(fr != text, qPrintable(fr));
+    const QString fault = frenchSpacingFault(fr);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(": ") + fr));
 }
 
 QTEST_GUILESS_MAIN(TstTranslation)

@@ -68,14 +68,15 @@ private Q_SLOTS:
         QVERIFY(r.out.contains(QStringLiteral("translate <lang>")));
     }
 
-    // One JSON string per input line; CRLF endings and UTF-8 survive.
+    // One JSON string per input line; CRLF endings and UTF-8 survive (the
+    // French colon's no-break space too).
     void translateLines()
     {
         const Run r = runProbe({QStringLiteral("translate"), QStringLiteral("fr")},
                                QStringLiteral("INICIO\r\nEPISODIO 7\n\nAudio: Inglés\nTexto \"libre\"\n").toUtf8());
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("\"ACCUEIL\"\n\"ÉPISODE 7\"\n\"\"\n\"Audio: Anglais\"\n"
-                                       "\"Texto \\\"libre\\\"\"\n"));
+        QCOMPARE(r.out, QStringLiteral(u"\"ACCUEIL\"\n\"ÉPISODE 7\"\n\"\"\n\"Audio\u00A0: Anglais\"\n"
+                                       u"\"Texto \\\"libre\\\"\"\n"));
     }
 
     void translateJsonInput()

@@ -76,6 +76,30 @@ Item {
             verify(qr.x + qr.width <= card.width + 0.5)
         }
 
+        // The two links show the keyboard's ring when Tab reaches them.
+        function test_linksShowAFocusRing_data() {
+            return [ { tag: "forgot password", nombre: "forgotPassword" }, { tag: "create account", nombre: "createAccount" } ]
+        }
+        function test_linksShowAFocusRing(data) {
+            const s = createTemporaryObject(loginComp, top, { width: 1366, height: 820 })
+            const enlace = buscar(s, data.nombre)
+            let anillo = null
+            for (let i = 0; i < enlace.children.length; ++i)
+                if (enlace.children[i].separacion !== undefined)
+                    anillo = enlace.children[i]
+            verify(anillo, "no ring around " + data.nombre)
+            // Once the e-mail field has taken the keys the page gives it.
+            tryVerify(() => buscar(s, "emailField").campo.activeFocus)
+            verify(Navegacion)   // made now: it watches the keys from here on
+            keyClick(Qt.Key_Tab)   // the keyboard drives
+            enlace.forceActiveFocus(Qt.TabFocusReason)
+            verify(enlace.activeFocus)
+            verify(Navegacion.teclado)
+            verify(anillo.visible && anillo.border.width > 0 && anillo.width > enlace.width)
+            enlace.focus = false
+            verify(!anillo.visible)
+        }
+
         function test_passwordEye() {
             const s = createTemporaryObject(loginComp, top, { width: 1366, height: 820 })
             const campo = buscar(s, "passwordFieldInput")

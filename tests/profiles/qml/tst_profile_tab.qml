@@ -18,6 +18,7 @@ Item {
     Component { id: tabComp; ProfileScreenTab {} }
     Component { id: editorComp; EditarPerfilVextoScreen {} }
     Component { id: avatarComp; AvatarPerfilVexto {} }
+    Component { id: espiaComp; SignalSpy {} }
 
     function buscar(item, nombre) {
         if (!item)
@@ -176,11 +177,152 @@ Item {
 
             editor.pedirEliminar()
             tryCompare(dialogo, "opened", true)
+            verify(Qt.colorEqual(dialogo.botonConfirmar.colorRelleno, Theme.dangerStrong))
             keyClick(Qt.Key_Tab)
             keyClick(Qt.Key_Return)   // ELIMINAR
             tryCompare(Perfiles, "cantidad", 1)
             tryCompare(pilaRaiz, "depth", 1)
             compare(editor.resultado, true)
+        }
+
+        // At the smallest window the main button stays on screen whatever
+        // avatar is chosen; the grid is one stop of Tab, the arrows pick.
+        function test_editorAvatarGridOneStopAndSaveOnScreen() {
+            crearPerfiles(2)
+            pilaRaiz.push(editorComp, { perfil: ({}) }, StackView.Immediate)
+            const editor = pilaRaiz.currentItem
+            editor.width = 900
+            editor.height = 600
+            // The first avatar no profile uses (they have 0 and 1).
+            compare(editor.estado.avatarIndex, 2)
+            const guardar = buscar(editor, "saveProfileButton")
+            const enPantalla = function (item) {
+                const r = item.mapToItem(editor, 0, 0)
+                return item.visible && r.y >= 0 && r.y + item.height <= editor.height
+            }
+            verify(enPantalla(guardar))
+
+            editor.campoNombre.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            const rejilla = buscar(editor, "avatarGrid")
+            verify(rejilla.activeFocus, "the grid, not its first avatar: " + top.Window.activeFocusItem.objectName)
+            const pasos = [[Qt.Key_Right, 3], [Qt.Key_Down, 8], [Qt.Key_Down, 13], [Qt.Key_Left, 12], [Qt.Key_Up, 7]]
+            for (const [tecla, indice] of pasos) {
+                keyClick(tecla)
+                compare(editor.estado.avatarIndex, indice, "key " + tecla)
+                verify(rejilla.activeFocus)
+            }
+            editor.estado.avatarIndex = 34
+            keyClick(Qt.Key_Right)
+            compare(editor.estado.avatarIndex, 35)
+            verify(enPantalla(guardar), "the last avatar shown, and the button with it")
+            // The chosen avatar is scrolled into view.
+            const celda = buscar(editor, "avatarCell-35")
+            tryVerify(function () {
+                const r = celda.mapToItem(editor, 0, 0)
+                return r.y >= 0 && r.y + celda.height <= guardar.mapToItem(editor, 0, 0).y
+            })
+            // Past the last avatar, and Tab, leave the grid for the next control.
+            keyClick(Qt.Key_Tab)
+            compare(top.Window.activeFocusItem, guardar)
+            mouseClick(buscar(editor, "avatarCell-30"))
+            compare(editor.estado.avatarIndex, 30)
+            verify(rejilla.activeFocus)
+        }
+
+        // Signing out asks first, in a modal question that keeps the keys;
+        // deleting the account asks too, in the danger colour, from the
+        // least prominent button of the page.
+        function test_signOutAndAccountDeletionAsk() {
+            pilaRaiz.push(tabComp, {}, StackView.Immediate)
+            const tab = pilaRaiz.currentItem
+            const salir = buscar(tab, "signOutButton")
+            const eliminar = buscar(tab, "deleteAccountButton")
+            verify(!eliminar.relleno && eliminar.sinBorde)
+            verify(eliminar.height < salir.height)
+            verify(eliminar.width < salir.width)
+
+            const sesion = createTemporaryObject(espiaComp, top, { target: tab.estado, signalName: "sesionCerrada" })
+            tab.mostrar(eliminar)
+            mouseClick(salir)
+            const dialogo = tab.dialogoCerrarSesion
+            tryCompare(dialogo, "opened", true)
+            verify(dialogo.botonCancelar.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(dialogo.botonConfirmar.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(dialogo.botonCancelar.activeFocus, "the keys stay in the question")
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialogo, "visible", false)
+            compare(sesion.count, 0)
+
+            mouseClick(eliminar)
+            const cuenta = tab.dialogoEliminarCuenta
+            tryCompare(cuenta, "opened", true)
+            verify(cuenta.peligro)
+            verify(Qt.colorEqual(cuenta.botonConfirmar.colorRelleno, Theme.dangerStrong))
+            keyClick(Qt.Key_Escape)
+            tryCompare(cuenta, "visible", false)
+            verify(Alerta.texto !== Idioma.traducir("No se pudo abrir la página para eliminar la cuenta.", "en"),
+                   "no page was asked for")
+
+            mouseClick(salir)
+            tryCompare(dialogo, "opened", true)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Return)
+            tryCompare(sesion, "count", 1)
+        }
+
+        // The questions' buttons show their whole labels in every language,
+        // at the smallest window.
+        function test_questionButtonsFitInEveryLanguage_data() {
+            return ["es", "en", "pt", "fr", "it", "de"].map(function (c) { return { tag: c, codigo: c } })
+        }
+        function test_questionButtonsFitInEveryLanguage(data) {
+            Idioma.establecerCodigo(data.codigo)
+            pilaRaiz.push(tabComp, { width: 816, height: 600 }, StackView.Immediate)
+            const tab = pilaRaiz.currentItem
+            for (const dialogo of [tab.dialogoCerrarSesion, tab.dialogoEliminarCuenta]) {
+                dialogo.open()
+                tryCompare(dialogo, "opened", true)
+                for (const boton of [dialogo.botonCancelar, dialogo.botonConfirmar]) {
+                    const textos = []
+                    const juntar = function (item) {
+                        if (item.truncated !== undefined)
+                            textos.push(item)
+                        for (let i = 0; i < item.children.length; ++i)
+                            juntar(item.children[i])
+                    }
+                    juntar(boton.contentItem)
+                    verify(textos.length > 0)
+                    for (const t of textos)
+                        verify(!t.truncated, data.codigo + ": " + t.text)
+                }
+                dialogo.close()
+                tryCompare(dialogo, "visible", false)
+            }
+        }
+
+        // Back from a settings screen the tab is where it was, whatever had
+        // the keyboard in it before.
+        function test_scrollKeptAfterASettingsScreen() {
+            const anteriorContenido = Navegacion.vextoContentNavigatorKey
+            Navegacion.vextoContentNavigatorKey = pilaRaiz
+            pilaRaiz.push(tabComp, {}, StackView.Immediate)
+            const tab = pilaRaiz.currentItem
+            buscar(tab, "tileNotificaciones").forceActiveFocus(Qt.TabFocusReason)
+            const desplazable = tab.desplazable
+            desplazable.contentY = desplazable.contentHeight - desplazable.height
+            const y = desplazable.contentY
+            verify(y > 100)
+            mouseClick(buscar(tab, "tileAyuda"))
+            tryCompare(pilaRaiz, "depth", 2)
+            tryCompare(pilaRaiz, "busy", false)
+            keyClick(Qt.Key_Escape)
+            tryCompare(pilaRaiz, "depth", 1)
+            tryCompare(pilaRaiz, "busy", false)
+            compare(desplazable.contentY, y)
+            Navegacion.vextoContentNavigatorKey = anteriorContenido
         }
 
         function test_avatarIndexClampedAndMissingPicture() {

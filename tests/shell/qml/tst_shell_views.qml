@@ -92,6 +92,27 @@ Item {
             compare(estado.tabIndex, 1)
         }
 
+        // A pointer user sees the selected entry and the hovered one lit,
+        // never the entry the keyboard was on before the click.
+        function test_sidebarLightsNoOldKeyboardEntry() {
+            const nav = createTemporaryObject(navComp, top, { width: 1366, height: 820 })
+            waitForRendering(nav)
+            const inicio = buscar(nav, "nav-HOME")
+            const peliculas = buscar(nav, "nav-MOVIES")
+            inicio.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Up)
+            verify(inicio.activeFocus && Navegacion.teclado)
+            mouseClick(peliculas)
+            compare(nav.estado.selectedLabel, "MOVIES")
+            mouseMove(nav, nav.width - 10, nav.height - 10)
+            tryVerify(() => Qt.colorEqual(inicio.color, "transparent"), 1000, "HOME is " + inicio.color)
+            // The keyboard goes on from the entry clicked.
+            verify(peliculas.activeFocus)
+            keyClick(Qt.Key_Down)
+            verify(buscar(nav, "nav-SERIES").activeFocus)
+        }
+
         function test_languageSwitchChangesTheShellAtOnce() {
             const nav = createTemporaryObject(navComp, top, { width: 1366, height: 820 })
             mouseClick(buscar(nav, "nav-SEARCH"))
