@@ -30,13 +30,7 @@ using vexto::test::LoopbackServer;
 
 namespace {
 
-QByteArray leerFixture(const QString &nombre)
-{
-    QFile f(QStringLiteral(VEXTO_FIXTURES_DIR "/xmltv/") + nombre);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(nombre));
-    return f.readAll();
-}
+QByteArray leerFixture(const QString &nombre) { return test::fixture(QStringLiteral("xmltv/") + nombre); }
 
 
 int modo(const QString &ruta)

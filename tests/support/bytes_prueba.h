@@ -1,11 +1,13 @@
 #pragma once
 
-// Bytes the tests and benchmarks serve: a gzip member (as guides are served)
-// and a PNG of a given size and colour (as picture hosts serve).
+// Bytes the tests and benchmarks serve: a gzip member (as guides are served),
+// a PNG of a given size and colour (as picture hosts serve), and the files of
+// tests/fixtures.
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QSize>
 
@@ -38,5 +40,17 @@ inline QByteArray png(QSize tamano, QColor color)
     img.save(&buffer, "PNG");
     return bytes;
 }
+
+#ifdef VEXTO_FIXTURES_DIR
+// A file of tests/fixtures, by its path there ("xmltv/guide.xml"); a missing
+// one ends the run, as no test can mean anything without it.
+inline QByteArray fixture(const QString &ruta)
+{
+    QFile f(QStringLiteral(VEXTO_FIXTURES_DIR "/") + ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(ruta));
+    return f.readAll();
+}
+#endif
 
 } // namespace vexto::test
