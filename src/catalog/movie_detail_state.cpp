@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <cmath>
+
 // Coroutines here await only named tasks (GCC 12) and check `self` after
 // every wait: the page may have been closed meanwhile.
 
@@ -75,8 +77,10 @@ QString DetallePeliculaScreenState::titulo() const
 
 QString DetallePeliculaScreenState::valoracion() const
 {
+    // One decimal, as on the cards.
     const Json *v = json::find(mostrado(), "vote_average");
-    return v && v->is_number() ? json::textOf(*v) : QStringLiteral("—");
+    const double nota = v && v->is_number() ? v->get<double>() : 0.0;
+    return nota > 0 && std::isfinite(nota) ? QString::number(nota, 'f', 1) : QStringLiteral("—");
 }
 
 QString DetallePeliculaScreenState::sinopsis() const

@@ -217,8 +217,10 @@ QString DetalleSerieScreenState::fondo() const
 
 QString DetalleSerieScreenState::valoracion() const
 {
+    // One decimal, as on the cards.
     const Json *v = json::find(m_detalles, "vote_average");
-    return v && v->is_number() ? json::textOf(*v) : QStringLiteral("—");
+    const double nota = v && v->is_number() ? v->get<double>() : 0.0;
+    return nota > 0 && std::isfinite(nota) ? QString::number(nota, 'f', 1) : QStringLiteral("—");
 }
 
 QString DetalleSerieScreenState::sinopsis() const { return textoNoVacio(mostrado(), "overview"); }

@@ -48,7 +48,7 @@ Json detalles()
     return Json{{"id", 7},
                 {"imdb_id", "tt0000007"},
                 {"title", "The Glass Lighthouse"},
-                {"vote_average", 7.5},
+                {"vote_average", 7.46},
                 {"backdrop_path", "/b.jpg"},
                 {"credits", {{"cast", reparto}}},
                 {"similar", {{"results", {Json{{"id", 8}, {"title", "Otra"}}, Json("x"), Json{{"id", 9}, {"poster_path", nullptr}}}}}}};

@@ -65,7 +65,7 @@ struct Escenario
                             {"name", "Serie X"},
                             {"original_name", "Series X"},
                             {"overview", "  Una serie.  "},
-                            {"vote_average", 8.5},
+                            {"vote_average", 8},
                             {"backdrop_path", "/b.jpg"},
                             {"seasons", temporadas},
                             {"external_ids", {{"imdb_id", imdb}}},
@@ -265,7 +265,7 @@ private Q_SLOTS:
         esperar(estado->cargarDatosSerie());  // "REINTENTAR"
         QVERIFY(!estado->error());
         QCOMPARE(estado->nombre(), QStringLiteral("Serie X"));
-        QCOMPARE(estado->valoracion(), QStringLiteral("8.5"));
+        QCOMPARE(estado->valoracion(), QStringLiteral("8.0"));  // one decimal, as on the cards
         QCOMPARE(estado->sinopsis(), QStringLiteral("Una serie."));
         QCOMPARE(estado->reparto().size(), 1);
         QCOMPARE(estado->imdbId(), QStringLiteral("tt0000500"));
