@@ -22,8 +22,13 @@ FocusScope {
     readonly property int columnas: estado.columnasResultados(rejilla.anchoUtil)
     readonly property bool muestraRejilla: !estado.buscando && estado.mensajeResultados.length === 0
 
-    // Gives the keyboard to the grid; false when it shows nothing.
+    // Gives the keyboard to the grid (or to the retry of a failed search);
+    // false when it shows nothing to press.
     function entrar() {
+        if (mensaje.visible && mensaje.muestraBoton) {
+            mensaje.boton.forceActiveFocus()
+            return true
+        }
         if (!muestraRejilla || rejilla.count === 0)
             return false
         rejilla.forceActiveFocus()
@@ -41,11 +46,14 @@ FocusScope {
         visible: pagina.estado.buscando
     }
     VextoEmptyState {
+        id: mensaje
         objectName: "mensajeResultados"
         anchors.fill: parent
         visible: !pagina.estado.buscando && pagina.estado.mensajeResultados.length > 0
-        icon: "search"
+        icon: pagina.estado.busquedaFallida ? "refresh" : "search"
         titulo: pagina.estado.mensajeResultados
+        etiquetaAccion: pagina.estado.busquedaFallida ? "REINTENTAR" : ""
+        accion: function() { pagina.estado.reintentarBusqueda() }
     }
 
     GridView {

@@ -230,6 +230,7 @@ void SearchScreenState::buscarContenido(const QString &texto)
     ++m_generacion;
     m_consulta = limpio;
     m_mensajeResultados.clear();
+    m_busquedaFallida = false;
     if (!limpio.isEmpty()) {
         m_buscando = true;
     } else {
@@ -253,6 +254,7 @@ void SearchScreenState::enviarBusqueda(const QString &texto)
     m_consulta = limpio;
     m_buscando = true;
     m_mensajeResultados.clear();
+    m_busquedaFallida = false;
     Q_EMIT cambiado();
     startDetached(ejecutarBusqueda(limpio), registrar);
 }
@@ -271,6 +273,7 @@ QCoro::Task<> SearchScreenState::ejecutarBusqueda(QString consulta)
     if (!self || m_generacion != generacion)
         co_return;
     m_buscando = false;
+    m_busquedaFallida = false;
     if (lista) {
         m_resultados->establecer(*lista);
         m_mensajeResultados = lista->isEmpty()
@@ -279,6 +282,7 @@ QCoro::Task<> SearchScreenState::ejecutarBusqueda(QString consulta)
     } else {
         m_resultados->establecer({});
         m_mensajeResultados = QStringLiteral("No se pudo completar la búsqueda. Inténtalo nuevamente.");
+        m_busquedaFallida = true;
     }
     Q_EMIT cambiado();
 }
@@ -292,6 +296,7 @@ void SearchScreenState::limpiarBusqueda()
     m_resultados->establecer({});
     m_buscando = false;
     m_mensajeResultados.clear();
+    m_busquedaFallida = false;
     Q_EMIT cambiado();
 }
 

@@ -46,6 +46,8 @@ class SearchScreenState : public QObject
     Q_PROPERTY(QString consulta READ consulta NOTIFY cambiado)
     // "" when there is none; a Spanish source text, translated where shown.
     Q_PROPERTY(QString mensajeResultados READ mensajeResultados NOTIFY cambiado)
+    // The last search failed (not "nothing found"): its view offers a retry.
+    Q_PROPERTY(bool busquedaFallida READ busquedaFallida NOTIFY cambiado)
     Q_PROPERTY(vexto::ModeloTarjetasBusqueda *tendenciasHoy READ tendenciasHoy CONSTANT)
     Q_PROPERTY(vexto::ModeloTarjetasBusqueda *tendenciasSemana READ tendenciasSemana CONSTANT)
     Q_PROPERTY(vexto::ModeloTarjetasBusqueda *populares READ populares CONSTANT)
@@ -64,6 +66,7 @@ public:
     bool buscando() const { return m_buscando; }
     QString consulta() const { return m_consulta; }
     QString mensajeResultados() const { return m_mensajeResultados; }
+    bool busquedaFallida() const { return m_busquedaFallida; }
     ModeloTarjetasBusqueda *tendenciasHoy() const { return m_hoy; }
     ModeloTarjetasBusqueda *tendenciasSemana() const { return m_semana; }
     ModeloTarjetasBusqueda *populares() const { return m_populares; }
@@ -81,6 +84,8 @@ public:
     Q_INVOKABLE void enviarBusqueda(const QString &texto);
     // The field's clear button (the screen empties the field itself).
     Q_INVOKABLE void limpiarBusqueda();
+    // The failed search once more, at once.
+    Q_INVOKABLE void reintentarBusqueda() { enviarBusqueda(m_consulta); }
     // Opens a card: warms a movie's streams and asks the screen to push its
     // detail page (detalleSolicitado).
     Q_INVOKABLE void abrirContenido(const QVariant &registro);
@@ -123,6 +128,7 @@ private:
     QString m_consulta;
     QString m_errorDescubrimiento;
     QString m_mensajeResultados;
+    bool m_busquedaFallida = false;
     QString m_idiomaBusqueda;
     ModeloTarjetasBusqueda *m_hoy = new ModeloTarjetasBusqueda(this);
     ModeloTarjetasBusqueda *m_semana = new ModeloTarjetasBusqueda(this);

@@ -419,6 +419,18 @@ private Q_SLOTS:
         QTRY_VERIFY(!estado.buscando());
         QTEST(estado.mensajeResultados(), "mensaje");
         QCOMPARE(estado.resultados()->rowCount(), 0);
+        // Only a failure offers a retry, which asks again and, answered, shows the cards.
+        QCOMPARE(estado.busquedaFallida(), fallo != 0);
+        if (!fallo)
+            return;
+        m_fallos.clear();
+        guionTmdb();
+        estado.reintentarBusqueda();
+        QVERIFY(estado.buscando());
+        QTRY_VERIFY(!estado.buscando());
+        QVERIFY(!estado.busquedaFallida());
+        QVERIFY(estado.mensajeResultados().isEmpty());
+        QVERIFY(estado.resultados()->rowCount() > 0);
     }
 
     void languageChangeReloadsAndSearchesAgain()
