@@ -46,6 +46,13 @@ private:
 // handed to onError (or dropped) instead of being lost inside QCoro.
 void startDetached(QCoro::Task<> task, std::function<void(const QString &)> onError = {});
 
+// The same for a task whose value nobody wants (a media engine's answer, say).
+template <typename T>
+void startDetached(QCoro::Task<T> task, std::function<void(const QString &)> onError = {})
+{
+    startDetached([](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task)), std::move(onError));
+}
+
 // Result of running a task under a time limit.
 enum class TimedOutcome { Finished, Failed, TimedOut };
 struct TimedResult {

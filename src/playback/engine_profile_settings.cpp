@@ -9,15 +9,6 @@
 
 namespace vexto {
 
-namespace {
-
-void sinEsperar(QCoro::Task<MediaResult> tarea)
-{
-    startDetached([](QCoro::Task<MediaResult> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(tarea)));
-}
-
-} // namespace
-
 AjustesPerfilMotor::AjustesPerfilMotor(QObject *parent) : QObject(parent)
 {
     auto *preferencias = PreferenciasReproduccionVexto::instancia();
@@ -41,7 +32,7 @@ void AjustesPerfilMotor::vincular(MediaEngine *engine)
     aplicarEstilo();
     aplicarDecodificacion();
     if (m_engine->subtitleLift() != m_elevacion)
-        sinEsperar(m_engine->setSubtitleLift(m_elevacion));
+        startDetached(m_engine->setSubtitleLift(m_elevacion));
 }
 
 void AjustesPerfilMotor::setElevacionSubtitulos(double parte)
@@ -51,21 +42,21 @@ void AjustesPerfilMotor::setElevacionSubtitulos(double parte)
         return;
     m_elevacion = parte;
     if (m_engine)
-        sinEsperar(m_engine->setSubtitleLift(parte));
+        startDetached(m_engine->setSubtitleLift(parte));
 }
 
 void AjustesPerfilMotor::aplicarEstilo()
 {
     const SubtitleStyle estilo = PreferenciasReproduccionPerfilService::estiloSubtitulos();
     if (m_engine && !(m_engine->subtitleStyle() == estilo))
-        sinEsperar(m_engine->setSubtitleStyle(estilo));
+        startDetached(m_engine->setSubtitleStyle(estilo));
 }
 
 void AjustesPerfilMotor::aplicarDecodificacion()
 {
     const HardwareDecoding modo = PreferenciasReproduccionPerfilService::decodificacionHardware();
     if (m_engine && m_engine->hardwareDecoding() != modo)
-        sinEsperar(m_engine->setHardwareDecoding(modo));
+        startDetached(m_engine->setHardwareDecoding(modo));
 }
 
 } // namespace vexto

@@ -12,15 +12,6 @@
 
 namespace vexto {
 
-namespace {
-
-void sinEsperar(QCoro::Task<MediaResult> tarea)
-{
-    startDetached([](QCoro::Task<MediaResult> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(tarea)));
-}
-
-} // namespace
-
 TiempoReproduccion::TiempoReproduccion(QObject *parent) : QObject(parent), m_guardado(new Timer(this))
 {
     m_guardado->setSingleShot(true);
@@ -41,11 +32,11 @@ void TiempoReproduccion::vincular(MediaEngine *engine, qint64 idProgreso)
     if (m_engine) {
         // A reused engine keeps what it was told for the last title.
         if (m_engine->speed() != 1.0)
-            sinEsperar(m_engine->setSpeed(1.0));
+            startDetached(m_engine->setSpeed(1.0));
         if (m_engine->audioDelay() != 0)
-            sinEsperar(m_engine->setAudioDelay(0));
+            startDetached(m_engine->setAudioDelay(0));
         if (m_engine->subtitleDelay() != 0)
-            sinEsperar(m_engine->setSubtitleDelay(0));
+            startDetached(m_engine->setSubtitleDelay(0));
     }
     Q_EMIT cambiado();
 }
@@ -59,7 +50,7 @@ void TiempoReproduccion::subtituloElegido(const QString &clave)
     m_clave = nueva;
     m_retrasoSubtitulos = m_clave.isEmpty() ? 0 : PreferenciasReproduccionPerfilService::retrasoSubtitulosPara(m_idProgreso, m_clave);
     if (m_engine && m_engine->subtitleDelay() != m_retrasoSubtitulos)
-        sinEsperar(m_engine->setSubtitleDelay(m_retrasoSubtitulos));
+        startDetached(m_engine->setSubtitleDelay(m_retrasoSubtitulos));
     Q_EMIT cambiado();
 }
 
@@ -92,7 +83,7 @@ bool TiempoReproduccion::fijarRetrasoSubtitulos(qint64 ms)
     if (ms != m_retrasoSubtitulos) {
         m_retrasoSubtitulos = ms;
         if (m_engine)
-            sinEsperar(m_engine->setSubtitleDelay(ms));
+            startDetached(m_engine->setSubtitleDelay(ms));
         programarGuardado();
         Q_EMIT cambiado();
     }
@@ -120,7 +111,7 @@ void TiempoReproduccion::fijarRetrasoAudio(qint64 ms)
         return;
     m_retrasoAudio = ms;
     if (m_engine)
-        sinEsperar(m_engine->setAudioDelay(ms));
+        startDetached(m_engine->setAudioDelay(ms));
     Q_EMIT cambiado();
 }
 
@@ -140,7 +131,7 @@ void TiempoReproduccion::fijarVelocidad(double factor)
         return;
     m_velocidad = nueva;
     if (m_engine)
-        sinEsperar(m_engine->setSpeed(nueva));
+        startDetached(m_engine->setSpeed(nueva));
     Q_EMIT cambiado();
 }
 
