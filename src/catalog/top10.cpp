@@ -247,9 +247,12 @@ QCoro::Task<Json> localizar(Json registro, bool esSerie, QString codigoTmdb)
                                                                  : std::nullopt;
     if (!id || codigoTmdb == QLatin1String("en-US"))
         co_return registro;
-    QString url = urlTmdb((esSerie ? QStringLiteral("/tv/%1") : QStringLiteral("/movie/%1")).arg(*id));
-    url.replace(QStringLiteral("language=es-ES"), QStringLiteral("language=") + codigoTmdb);
-    auto pedido = Http::get(QUrl(url), {{"Accept", "application/json"}}, 10000);
+    const Settings &s = Settings::current();
+    log::addSecret(s.tmdbApiKey);
+    const QString url = s.tmdbApiBase + (esSerie ? QStringLiteral("/tv/%1") : QStringLiteral("/movie/%1")).arg(*id)
+                        + QStringLiteral("?api_key=") + QString::fromLatin1(QUrl::toPercentEncoding(s.tmdbApiKey))
+                        + QStringLiteral("&language=") + codigoTmdb;
+    auto pedido = Http::get(QUrl(url, QUrl::StrictMode), {{"Accept", "application/json"}}, 10000);
     const HttpResponse r = co_await std::move(pedido);
     if (r.error != HttpError::None || r.status != 200)
         co_return registro;
