@@ -5,8 +5,9 @@
 //       its window shown: from the start of the player (the player screen
 //       component created, or ReproductorProScreenState::iniciar() with a
 //       VextoVideoOutput when that screen is not built in) to the item's
-//       firstFrameRendered, i.e. the first video frame drawn into the item's
-//       framebuffer, as the interface thread learns it. Counts creating the
+//       firstFrameRendered, i.e. the first video frame drawn (into the window
+//       under the scene, as the player screen has it), as the interface
+//       thread learns it. Counts creating the
 //       libmpv core and its render context, opening the URL, demuxing,
 //       decoding and drawing.
 //   mpv_first_frame_ms              the mpv command line on the same URL and X
