@@ -32,7 +32,8 @@
 //   playback_cpu_program_pct   CPU time (user + system, every thread) of this
 //       process over 10 s while the player screen plays the clip in its
 //       1280x720 window, controls hidden, from 5 s after its first frame;
-//       100 % is one core. The service double sits idle meanwhile.
+//       100 % is one core. The service double in this process serves the
+//       clip to both players: its share counts on our side only.
 //   playback_cpu_mpv_pct       the same for the mpv command line (settings as
 //       above, same window size, same renderer), from 5 s after its first
 //       frame.

@@ -48,6 +48,12 @@ public:
             QMetaObject::invokeMethod(item, [item] { item->update(); }, Qt::QueuedConnection);
     }
 
+    // Whether the picture goes under the scene: set by the interface thread,
+    // read by the render thread on every frame, whether or not the item was
+    // synchronised for that frame.
+    void setUnderlay(bool on) { m_underlay.store(on, std::memory_order_relaxed); }
+    bool underlay() const { return m_underlay.load(std::memory_order_relaxed); }
+
     // The next new frame drawn is reported once (firstFrameRendered).
     void expectFirstFrame() { m_expectingFrame.store(true, std::memory_order_relaxed); }
     bool expectingFirstFrame() const { return m_expectingFrame.load(std::memory_order_relaxed); }
@@ -66,6 +72,7 @@ private:
     QMutex m_mutex;
     MpvVideoItem *m_item;
     std::atomic_bool m_expectingFrame{false};
+    std::atomic_bool m_underlay{false};
 };
 
 } // namespace detail
@@ -178,7 +185,7 @@ private:
     // so the picture is drawn on every frame, libmpv's new one or its last.
     void drawUnderScene()
     {
-        if (!m_underlay || !m_window)
+        if (!m_underlay || !m_window || !m_relay->underlay())
             return;
         ensureContext();
         m_window->beginExternalCommands();
@@ -382,6 +389,7 @@ void MpvVideoItem::refreshUnderlay()
     if (active == m_underlayActive)
         return;
     m_underlayActive = active;
+    m_relay->setUnderlay(active);
     update();
     Q_EMIT underlayActiveChanged();
 }

@@ -1195,7 +1195,8 @@ private Q_SLOTS:
     }
 
     // From under the scene to the framebuffer and back as the fill mode
-    // changes, the picture right each time; without its engine, black.
+    // changes, the picture right each time; hidden, nothing of it; without
+    // its engine, black.
     // Needs a window on OpenGL, e.g.:
     //   xvfb-run -a env QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=opengl tst_media_engine videoLeavesAndReturnsUnderTheScene
     void videoLeavesAndReturnsUnderTheScene()
@@ -1236,6 +1237,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(40, 120), Qt::black)), kPlayTimeout);
         QVERIFY(near(shot.pixel(320, 60), Qt::red));
         QVERIFY(near(shot.pixel(320, 180), Qt::blue));
+
+        // Hidden, it leaves the window to the scene.
+        item.setVisible(false);
+        QVERIFY(!item.underlayActive());
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::green)), kPlayTimeout);
+        item.setVisible(true);
+        QVERIFY(item.underlayActive());
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
 
         engine.reset();
         QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::black)), kPlayTimeout);
