@@ -173,6 +173,8 @@ FocusScope {
                 objectName: "reintentarPelicula"
                 anchors.horizontalCenter: parent.horizontalCenter
                 texto: "REINTENTAR"
+                leftPadding: 28
+                rightPadding: 28
                 onClicked: estado.reintentar()
             }
         }

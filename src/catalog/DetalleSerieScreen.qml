@@ -254,6 +254,8 @@ FocusScope {
                 objectName: "reintentarSerie"
                 anchors.horizontalCenter: parent.horizontalCenter
                 texto: "REINTENTAR"
+                leftPadding: 28
+                rightPadding: 28
                 onClicked: estado.reintentar()
             }
         }
