@@ -189,7 +189,7 @@ FocusScope {
         if (estado.error)
             botonReintentar.forceActiveFocus()
         else if (!enfocarEpisodio(episodioElegido()))
-            botonReproducir.forceActiveFocus()
+            (botonReproducir.visible ? botonReproducir : botonMiLista).forceActiveFocus()
     }
 
     // The page itself holds the focus when what had it went away (a season's
@@ -215,7 +215,12 @@ FocusScope {
             else if (pagina.activeFocus && estado.error && !estado.cargando && !botonReintentar.activeFocus)
                 botonReintentar.forceActiveFocus()
             else if (botonReintentar.activeFocus && !estado.error)
-                botonReproducir.forceActiveFocus()
+                pagina.enfocarInicial()
+        }
+        // A series without seasons has nothing to play: My List takes the keyboard.
+        function onEpisodiosCambiados() {
+            if (!estado.cargando && botonReproducir.activeFocus && !botonReproducir.visible)
+                botonMiLista.forceActiveFocus()
         }
     }
 

@@ -488,6 +488,25 @@ private Q_SLOTS:
         IdiomaVexto::establecer(QStringLiteral("es"));
     }
 
+    // Without seasons there is nothing to play: no play button, the
+    // keyboard on My List.
+    void noSeasonsNoPlayButton()
+    {
+        m_escenario->temporadas = Json::array();
+        m_servicio.generar([e = m_escenario](const httplib::Request &req) { return (*e)(req); });
+        VentanaDetalle v;
+        QString error;
+        QVERIFY2(v.abrir(QStringLiteral("qrc:/qt/qml/Vexto/Catalog/DetalleSerieScreen.qml"),
+                         {{QStringLiteral("serie"), jsonAVariant(Json{{"id", 500}, {"name", "Serie X"}})}}, &error),
+                 qPrintable(error));
+        auto *estado = v.estado<DetalleSerieScreenState>();
+        QTRY_VERIFY(!estado->cargando());
+        QVERIFY(estado->paraVer().isEmpty());
+        QVERIFY(v.visible("sinEpisodios"));
+        QVERIFY(!v.visible("botonReproducir"));
+        QTRY_COMPARE(v.foco(), QStringLiteral("botonMiLista"));
+    }
+
     void abandonedSeasonAnswerIsDropped()
     {
         m_escenario->temporadas = Json::array({temporada(1), temporada(2), temporada(3, 4)});
