@@ -140,7 +140,7 @@ void DetallePeliculaScreenState::reintentar()
     m_cargandoSimilares = true;
     Q_EMIT cambiado();
     startDetached(cargarSimilaresDeTMDB(), sinErrores);
-    // The streams' prefetch failed too if TMDB did; the next press asks anyway.
+    // The streams start from the same TMDB details: warmed again with the page.
     FuentesPeliculasVexto::precalentarFuentesPelicula(m_pelicula);
 }
 

@@ -2,7 +2,8 @@
 
 // State of a series' page: details, seasons, cast and similar series from
 // TMDB; the season chips and the selected season's episodes with their saved
-// progress; and the road to the player for one episode: the resume
+// progress; the play button's episode to watch next; and the road to the
+// player for one episode: the resume
 // question, the episode's streams (prefetched while the list is read, shared
 // through a small per-page cache), the player's parameters and, when the
 // player asks for it, the next episode: the next one of the season, or after
