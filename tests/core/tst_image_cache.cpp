@@ -240,7 +240,8 @@ void TstImageCache::secondRequestServedFromMemory()
 
     QVERIFY(load(url).error.isEmpty());
     QCOMPARE(hits(QStringLiteral("b.png")), before + 1);
-    QCOMPARE(RemoteImageProvider::memoryBytes(), qint64(64 * 48 * 4));
+    // The file is kept, not its decoded pixels.
+    QCOMPARE(RemoteImageProvider::memoryBytes(), qint64(test::png({64, 48}, Qt::green).size()));
 
     RemoteImageProvider::clearDisk();   // only memory can answer now
     const Loaded again = load(url);
@@ -279,8 +280,11 @@ void TstImageCache::diskCacheSurvivesMemoryClear()
 
 void TstImageCache::leastRecentlyUsedLeavesFirst()
 {
-    const qint64 one = 64 * 48 * 4;
-    RemoteImageProvider::setMemoryBudget(2 * one + one / 2);   // room for two
+    const qint64 dBytes = test::png({64, 48}, Qt::yellow).size();
+    const qint64 eBytes = test::png({64, 48}, Qt::cyan).size();
+    const qint64 gBytes = test::png({64, 48}, Qt::gray).size();
+    const qint64 one = qMax(dBytes, qMax(eBytes, gBytes));
+    RemoteImageProvider::setMemoryBudget(2 * one + qMin(dBytes, qMin(eBytes, gBytes)) / 2);   // room for two
     const QString d = imageUrl(QStringLiteral("d.png")).toString();
     const QString e = imageUrl(QStringLiteral("e.png")).toString();
     const QString g = imageUrl(QStringLiteral("g.png")).toString();
@@ -289,7 +293,7 @@ void TstImageCache::leastRecentlyUsedLeavesFirst()
     QVERIFY(load(e).error.isEmpty());
     QVERIFY(load(d).error.isEmpty());   // d is now the most recent
     QVERIFY(load(g).error.isEmpty());   // pushes e out
-    QCOMPARE(RemoteImageProvider::memoryBytes(), 2 * one);
+    QCOMPARE(RemoteImageProvider::memoryBytes(), dBytes + gBytes);
 
     RemoteImageProvider::clearDisk();
     const int dHits = hits(QStringLiteral("d.png"));
