@@ -48,6 +48,9 @@ constexpr qint64 kMaxBytes = 8LL * 1024 * 1024;
 constexpr qint64 kMaxDecodedBytes = 64LL * 1024 * 1024;
 
 const QString kCanceled = QStringLiteral("Canceled");
+// Before the encoded URL in an id: fill the requested box and cut to it.
+// An encoded URL never starts so (its scheme's ":" is encoded).
+constexpr const char *kCropPrefix = "cut/";
 
 // Pictures that failed while the service was down are asked for again: at
 // once when a picture loads again, else after these waits (doubled each time).
@@ -63,6 +66,7 @@ struct Link
     QUrl url;
     QString key;                    // the URL, fully encoded
     QSize requested;
+    bool crop = false;              // fill the requested box and cut to it
     std::atomic<bool> canceled{false};
 
     QMutex lock;                    // guards what follows
@@ -75,7 +79,7 @@ struct Link
     void finish(const QImage &img, const QString &err, const QByteArray &file = {});
 };
 
-QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error);
+QImage decodeImage(const QByteArray &bytes, QSize requested, bool crop, QString *error);
 
 // A decoded picture handed to the scene graph: once its texture is made the
 // pixels are let go (the texture holds them), and decoded again from the
@@ -84,8 +88,8 @@ QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error);
 class RemoteTextureFactory final : public QQuickTextureFactory
 {
 public:
-    RemoteTextureFactory(const QImage &image, QByteArray file, QSize requested)
-        : m_image(image), m_file(std::move(file)), m_requested(requested), m_size(image.size()),
+    RemoteTextureFactory(const QImage &image, QByteArray file, QSize requested, bool crop)
+        : m_image(image), m_file(std::move(file)), m_requested(requested), m_crop(crop), m_size(image.size()),
           m_bytes(image.sizeInBytes())
     {
     }
@@ -107,7 +111,7 @@ public:
         if (!m_image.isNull() || m_file.isEmpty())
             return m_image;
         QString error;
-        return decodeImage(m_file, m_requested, &error);
+        return decodeImage(m_file, m_requested, m_crop, &error);
     }
 
 private:
@@ -115,6 +119,7 @@ private:
     mutable QImage m_image;
     const QByteArray m_file;
     const QSize m_requested;
+    const bool m_crop;
     const QSize m_size;
     const qint64 m_bytes;
 };
@@ -137,7 +142,7 @@ public:
     {
         QMutexLocker l(&m_link->lock);
         return m_link->image.isNull() ? nullptr
-                                      : new RemoteTextureFactory(m_link->image, m_link->encoded, m_link->requested);
+                                      : new RemoteTextureFactory(m_link->image, m_link->encoded, m_link->requested, m_link->crop);
     }
 
     QString errorString() const override
@@ -190,7 +195,41 @@ QSize targetSize(QSize original, QSize requested)
     return QSize(qMax(1, qRound(original.width() * ratio)), qMax(1, qRound(original.height() * ratio)));
 }
 
-QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error)
+// Filling the requested box (both sides set) and cut to it, centred, as a
+// PreserveAspectCrop Image shows it: the part outside the box is never
+// decoded into memory. A picture smaller than the box keeps its own scale
+// and is cut to the box's proportions. `scaled` is invalid when no scaling
+// is needed; `clip` is in the coordinates of `scaled` (or of the original).
+struct Cut
+{
+    QSize scaled;
+    QRect clip;
+};
+
+Cut cutFor(QSize original, QSize box)
+{
+    if (original.isEmpty() || box.width() <= 0 || box.height() <= 0)
+        return {};
+    const qreal s = qMax(qreal(box.width()) / original.width(), qreal(box.height()) / original.height());
+    if (s < 1) {
+        const QSize scaled(qMax(box.width(), qRound(original.width() * s)), qMax(box.height(), qRound(original.height() * s)));
+        return {scaled, QRect(QPoint((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2), box)};
+    }
+    const QSize part(qMin(original.width(), qMax(1, qRound(box.width() / s))),
+                     qMin(original.height(), qMax(1, qRound(box.height() / s))));
+    return {{}, QRect(QPoint((original.width() - part.width()) / 2, (original.height() - part.height()) / 2), part)};
+}
+
+QImage cutDecoded(const QImage &img, QSize box)
+{
+    const Cut cut = cutFor(img.size(), box);
+    if (cut.clip.isNull())
+        return img;
+    const QImage scaled = cut.scaled.isValid() ? img.scaled(cut.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : img;
+    return scaled.copy(cut.clip);
+}
+
+QImage decodeImage(const QByteArray &bytes, QSize requested, bool crop, QString *error)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -199,7 +238,9 @@ QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error)
     reader.setAutoTransform(true);
     const bool jpeg = reader.format() == "jpeg";
     const QSize original = reader.size();
-    const QSize target = targetSize(original, requested);
+    crop = crop && requested.width() > 0 && requested.height() > 0;
+    const Cut cut = crop ? cutFor(original, requested) : Cut{};
+    const QSize target = crop ? cut.scaled : targetSize(original, requested);
     // JPEG decodes straight at the smaller size (down to an eighth of each
     // side); the other formats decode whole, then scale.
     QSize decoded = original;
@@ -211,6 +252,12 @@ QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error)
     }
     if (target.isValid())
         reader.setScaledSize(target);
+    if (!cut.clip.isNull()) {
+        if (target.isValid())
+            reader.setScaledClipRect(cut.clip);
+        else
+            reader.setClipRect(cut.clip);
+    }
     QImage img = reader.read();
     if (img.isNull()) {
         *error = QStringLiteral("Cannot decode image: ") + reader.errorString();
@@ -218,9 +265,13 @@ QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error)
     }
     if (!reader.size().isValid()) {
         // Formats that do not tell their size up front are scaled afterwards.
-        const QSize late = targetSize(img.size(), requested);
-        if (late.isValid())
-            img = img.scaled(late, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (crop) {
+            img = cutDecoded(img, requested);
+        } else {
+            const QSize late = targetSize(img.size(), requested);
+            if (late.isValid())
+                img = img.scaled(late, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
     }
     // The formats the scene graph uploads without another conversion.
     img.convertTo(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -556,11 +607,12 @@ void Store::decodeLater(QByteArray bytes, std::vector<std::shared_ptr<Link>> wai
                 w->finish({}, kCanceled);
                 continue;
             }
-            const quint64 size = (quint64(qMax(0, w->requested.width())) << 32) | quint32(qMax(0, w->requested.height()));
+            const quint64 size = (quint64(qMax(0, w->requested.width())) << 33)
+                | (quint64(qMax(0, w->requested.height())) << 1) | quint64(w->crop);
             QImage img = made.value(size);
             QString error;
             if (img.isNull()) {
-                img = decodeImage(bytes, w->requested, &error);
+                img = decodeImage(bytes, w->requested, w->crop, &error);
                 if (img.isNull())
                     failed = true;
                 else
@@ -601,7 +653,8 @@ QQuickImageResponse *RemoteImageProvider::requestImageResponse(const QString &id
     link->requested = requestedSize;
     auto *response = new RemoteImageResponse(link);
 
-    const QUrl url(QUrl::fromPercentEncoding(id.toUtf8()));
+    link->crop = id.startsWith(QLatin1String(kCropPrefix));
+    const QUrl url(QUrl::fromPercentEncoding(id.mid(link->crop ? int(qstrlen(kCropPrefix)) : 0).toUtf8()));
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
         link->finish({}, QStringLiteral("Only http and https images are loaded"));
@@ -624,11 +677,11 @@ QQuickImageResponse *RemoteImageProvider::requestImageResponse(const QString &id
     return response;
 }
 
-QString RemoteImageProvider::sourceFor(const QString &url)
+QString RemoteImageProvider::sourceFor(const QString &url, bool crop)
 {
     if (url.isEmpty())
         return {};
-    return QStringLiteral("image://") + QLatin1String(providerId) + u'/'
+    return QStringLiteral("image://") + QLatin1String(providerId) + u'/' + QLatin1String(crop ? kCropPrefix : "")
         + QString::fromLatin1(QUrl::toPercentEncoding(url));
 }
 

@@ -36,8 +36,10 @@ public:
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 
-    // "image://remote/<percent-encoded url>", or "" for an empty url.
-    static QString sourceFor(const QString &url);
+    // "image://remote/<percent-encoded url>", or "" for an empty url. With
+    // `crop` the picture fills the Image's sourceSize (both sides) and is cut
+    // to it, centred, as PreserveAspectCrop draws it; without, it fits inside.
+    static QString sourceFor(const QString &url, bool crop = false);
 
     // Picture files held in memory, in bytes. Any thread.
     static qint64 memoryBytes();
@@ -68,7 +70,10 @@ public:
     Q_INVOKABLE void clearMemory() { RemoteImageProvider::clearMemory(); }
     // Empties both caches.
     Q_INVOKABLE void clear();
-    Q_INVOKABLE QString sourceFor(const QString &url) const { return RemoteImageProvider::sourceFor(url); }
+    Q_INVOKABLE QString sourceFor(const QString &url, bool crop = false) const
+    {
+        return RemoteImageProvider::sourceFor(url, crop);
+    }
     // After `image` failed to load `url` (the address given to sourceFor):
     // asks it again once the service answers, if the failure may pass.
     Q_INVOKABLE void waitForService(QObject *image, const QString &url);

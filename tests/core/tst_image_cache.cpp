@@ -77,10 +77,10 @@ struct Loaded
 
 // Drives a response the way the engine does: wait for finished(), then read
 // the error or the texture.
-Loaded load(const QString &url, QSize requested = {})
+Loaded load(const QString &url, QSize requested = {}, bool crop = false)
 {
     RemoteImageProvider provider;
-    const QString id = RemoteImageProvider::sourceFor(url).mid(QStringLiteral("image://remote/").size());
+    const QString id = RemoteImageProvider::sourceFor(url, crop).mid(QStringLiteral("image://remote/").size());
     std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
     QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
     if (!finished.wait(10000))
@@ -212,12 +212,18 @@ void TstImageCache::loadsAndScales_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("requested");
     QTest::addColumn<QSize>("expected");
+    QTest::addColumn<bool>("crop");
 
-    QTest::newRow("natural size") << "a.png" << QSize() << QSize(64, 48);
-    QTest::newRow("width only") << "a.png" << QSize(32, 0) << QSize(32, 24);
-    QTest::newRow("height only") << "f.png" << QSize(0, 30) << QSize(20, 30);
-    QTest::newRow("box keeps aspect") << "a.png" << QSize(16, 16) << QSize(16, 12);
-    QTest::newRow("never enlarged") << "f.png" << QSize(400, 600) << QSize(40, 60);
+    QTest::newRow("natural size") << "a.png" << QSize() << QSize(64, 48) << false;
+    QTest::newRow("width only") << "a.png" << QSize(32, 0) << QSize(32, 24) << false;
+    QTest::newRow("height only") << "f.png" << QSize(0, 30) << QSize(20, 30) << false;
+    QTest::newRow("box keeps aspect") << "a.png" << QSize(16, 16) << QSize(16, 12) << false;
+    QTest::newRow("never enlarged") << "f.png" << QSize(400, 600) << QSize(40, 60) << false;
+    // A cropped picture is decoded only as far as the box shows it.
+    QTest::newRow("cut to a wide box") << "a.png" << QSize(32, 8) << QSize(32, 8) << true;
+    QTest::newRow("cut to a tall box") << "f.png" << QSize(10, 30) << QSize(10, 30) << true;
+    QTest::newRow("cut, smaller than the box") << "a.png" << QSize(128, 128) << QSize(48, 48) << true;
+    QTest::newRow("cut needs both sides") << "a.png" << QSize(32, 0) << QSize(32, 24) << true;
 }
 
 void TstImageCache::loadsAndScales()
@@ -225,7 +231,8 @@ void TstImageCache::loadsAndScales()
     QFETCH(QString, name);
     QFETCH(QSize, requested);
     QFETCH(QSize, expected);
-    const Loaded r = load(imageUrl(name).toString(), requested);
+    QFETCH(bool, crop);
+    const Loaded r = load(imageUrl(name).toString(), requested, crop);
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     QCOMPARE(r.image.size(), expected);
     const QColor centre = r.image.pixelColor(expected.width() / 2, expected.height() / 2);
