@@ -56,6 +56,9 @@ constexpr const char *kCropPrefix = "cut/";
 // once when a picture loads again, else after these waits (doubled each time).
 constexpr int kFirstRetryMs = 2000;
 constexpr int kLastRetryMs = 60000;
+// A picture hidden this long (a page under another, another tab) lets its
+// texture go; it comes back from the caches when shown again.
+constexpr int kReleaseHiddenMs = 120000;
 
 class RemoteImageResponse;
 
@@ -368,6 +371,8 @@ public:
     // Images waiting for the pictures that failed while the service was down.
     // Interface thread.
     void waitForService(QObject *image, const QString &url);
+    void releaseWhenHidden(QObject *image);
+
     int waitingForService() const
     {
         return int(std::count_if(m_waiting.begin(), m_waiting.end(), [](const QPointer<QObject> &w) { return !w.isNull(); }));
@@ -407,6 +412,7 @@ private:
     void pump();
     QCoro::Task<void> download(std::shared_ptr<Job> job);
     void retryNow();
+    void releaseHidden();
     void storeOnDisk(const QUrl &url, const QByteArray &bytes, const QByteArray &contentType);
 
     QMutex m_memoryLock;
@@ -423,7 +429,58 @@ private:
     std::vector<QPointer<QObject>> m_waiting;
     Timer *m_retry = nullptr;
     int m_retryMs = kFirstRetryMs;
+
+    struct Hidden
+    {
+        QPointer<QObject> image;
+        qint64 sinceMs;
+    };
+    std::vector<Hidden> m_hidden;
+    Timer *m_release = nullptr;
 };
+
+void Store::releaseWhenHidden(QObject *image)
+{
+    if (!image)
+        return;
+    for (auto &h : m_hidden) {
+        if (h.image == image) {
+            h.sinceMs = Clock::instance().nowMs();
+            return;
+        }
+    }
+    m_hidden.push_back({image, Clock::instance().nowMs()});
+    if (!m_release) {
+        m_release = new Timer(QCoreApplication::instance());
+        m_release->setSingleShot(true);
+        QObject::connect(m_release, &Timer::timeout, m_release, [this] { releaseHidden(); });
+    }
+    if (!m_release->isActive())
+        m_release->start(kReleaseHiddenMs);
+}
+
+// Images shown again meanwhile are simply forgotten; the timer runs only
+// while some Image is hidden.
+void Store::releaseHidden()
+{
+    const qint64 now = Clock::instance().nowMs();
+    qint64 next = -1;
+    std::vector<Hidden> still;
+    for (const auto &h : std::exchange(m_hidden, {})) {
+        if (!h.image || h.image->property("visible").toBool())
+            continue;
+        if (now - h.sinceMs >= kReleaseHiddenMs) {
+            h.image->setProperty("soltada", true);
+            continue;
+        }
+        still.push_back(h);
+        const qint64 due = h.sinceMs + kReleaseHiddenMs - now;
+        next = next < 0 ? due : qMin(next, due);
+    }
+    m_hidden = std::move(still);
+    if (next >= 0)
+        m_release->start(int(next));
+}
 
 // A failure on the way (no answer, a time-out, a server in trouble) may pass;
 // a picture that is not there, not a picture or too large stays so.
@@ -730,6 +787,11 @@ void RemoteImageProvider::setDiskDirectory(const QString &path)
 void ImageCacheInfo::waitForService(QObject *image, const QString &url)
 {
     Store::instance().waitForService(image, url);
+}
+
+void ImageCacheInfo::releaseWhenHidden(QObject *image)
+{
+    Store::instance().releaseWhenHidden(image);
 }
 
 int ImageCacheInfo::waitingForService()

@@ -77,6 +77,9 @@ public:
     // After `image` failed to load `url` (the address given to sourceFor):
     // asks it again once the service answers, if the failure may pass.
     Q_INVOKABLE void waitForService(QObject *image, const QString &url);
+    // After `image` was hidden: unless it is shown again within two minutes,
+    // it is asked to let its picture go (its "soltada" property set).
+    Q_INVOKABLE void releaseWhenHidden(QObject *image);
     // Images waiting so (tests).
     static int waitingForService();
 };

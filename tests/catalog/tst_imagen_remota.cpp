@@ -142,6 +142,32 @@ private Q_SLOTS:
         QCOMPARE(ImageCacheInfo::waitingForService(), 0);
     }
 
+    void hiddenForLongLetsItsPictureGo_data()
+    {
+        QTest::addColumn<qint64>("oculta");     // ms hidden
+        QTest::addColumn<bool>("soltada");
+        QTest::newRow("a moment") << qint64(1000) << false;
+        QTest::newRow("just under two minutes") << qint64(119000) << false;
+        QTest::newRow("two minutes") << qint64(120000) << true;
+    }
+
+    void hiddenForLongLetsItsPictureGo()
+    {
+        QFETCH(qint64, oculta);
+        QFETCH(bool, soltada);
+        const auto i = imagen(poster());
+        QTRY_COMPARE(estado(i.get()), kReady);
+        i->setVisible(false);
+        m_reloj.advance(oculta);
+        QCOMPARE(i->property("soltada").toBool(), soltada);
+        QCOMPARE(i->property("source").toUrl().isEmpty(), soltada);
+        i->setVisible(true);
+        QTRY_COMPARE(estado(i.get()), kReady);
+        // Shown again, it is not let go later on.
+        m_reloj.advance(180000);
+        QCOMPARE(estado(i.get()), kReady);
+    }
+
     void missingPictureIsNotAskedAgain()
     {
         m_doble.knobs().setError("/t/p/", 404, demo::Listener::Tmdb);
