@@ -515,20 +515,17 @@ void Store::waitForService(QObject *image, const QString &url)
         m_retry->start(m_retryMs);
 }
 
-// Every waiting Image lets its picture go first, then asks again: an error
-// the engine still holds for one of them would otherwise answer the others.
+// An Image loads only when its source changes, so each waiting one drops its
+// source and takes it back; one that fails again waits anew.
 void Store::retryNow()
 {
     if (m_retry)
         m_retry->stop();
-    const auto waiting = std::exchange(m_waiting, {});
-    for (const auto &w : waiting) {
-        if (w)
+    for (const auto &w : std::exchange(m_waiting, {})) {
+        if (w) {
             w->setProperty("reintentando", true);
-    }
-    for (const auto &w : waiting) {
-        if (w)
             w->setProperty("reintentando", false);
+        }
     }
 }
 

@@ -114,7 +114,7 @@ private Q_SLOTS:
         else
             m_doble.knobs().setDrop("/t/p/", true, demo::Listener::Tmdb);
 
-        // Two cards of one title share the engine's failed picture.
+        // Two cards of one title, and a card of another.
         const QString titulo = poster();
         const auto primera = imagen(titulo);
         const auto gemela = imagen(titulo);
