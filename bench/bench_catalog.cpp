@@ -5,7 +5,12 @@
 //                             less the time spent waiting for further pages
 //   rss_home_with_posters     resident memory of the running program on the
 //                             home page, posters shown
-// Needs a display for the last one (scripts/bench runs it under Xvfb).
+//   rss_empty_window          resident memory of an empty Qt Quick window
+//                             (vexto-empty-window), measured the same way
+//   rss_home_with_posters_minus_empty_window
+//                             the program's own share of the first
+// Medians of interleaved launches. Needs a display for the memory figures
+// (scripts/bench runs it under Xvfb).
 
 #include "app_identity.h"
 #include "auth_service.h"
@@ -39,8 +44,10 @@ T mediana(QList<T> v)
     return v[v.size() / 2];
 }
 
-// The running program on the home page: memory once the posters are in.
-qint64 memoriaEnInicio(const QString &programa)
+// Resident memory of a program a settled while after it printed `senal`:
+// the program once the home page's rows are published and their posters in,
+// the empty window after its first frame.
+qint64 memoriaAsentada(const QString &programa, const QByteArray &senal)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -54,15 +61,16 @@ qint64 memoriaEnInicio(const QString &programa)
     while (reloj.elapsed() < 60000 && p.state() == QProcess::Running && !publicadas) {
         p.waitForReadyRead(200);
         salida += p.readAllStandardError();
-        publicadas = salida.contains("filas 0-6 publicadas");
+        publicadas = salida.contains(senal);
     }
     if (!publicadas) {
-        std::fprintf(stderr, "bench_catalog: the home page did not load; program said:\n%s\n", salida.constData());
+        std::fprintf(stderr, "bench_catalog: %s did not get to \"%s\"; it said:\n%s\n", qPrintable(programa),
+                     senal.constData(), salida.constData());
         p.kill();
         p.waitForFinished();
         return -1;
     }
-    // Let the visible posters arrive and decode.
+    // Let the visible posters arrive and decode; the same wait for both.
     QElapsedTimer espera;
     espera.start();
     while (espera.elapsed() < 6000)
@@ -118,9 +126,19 @@ int main(int argc, char *argv[])
         return 1;
     }
     doble.knobs().setLatency(std::chrono::milliseconds(0));
-    const qint64 rss = memoriaEnInicio(QDir(app.applicationDirPath()).filePath(QStringLiteral("../vexto-dazir")));
-    if (rss < 0)
-        return 1;
+    const QDir aqui(app.applicationDirPath());
+    QList<qint64> programa, vacia;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 p = memoriaAsentada(aqui.filePath(QStringLiteral("../vexto-dazir")), "filas 0-6 publicadas");
+        const qint64 v = memoriaAsentada(aqui.filePath(QStringLiteral("vexto-empty-window")), "[EMPTY WINDOW] first frame");
+        if (p < 0 || v < 0)
+            return 1;
+        programa << p;
+        vacia << v;
+    }
+    const qint64 rss = mediana(programa), rssVacia = mediana(vacia);
     std::printf("rss_home_with_posters %.1f MB\n", rss / 1024.0);
+    std::printf("rss_empty_window %.1f MB\n", rssVacia / 1024.0);
+    std::printf("rss_home_with_posters_minus_empty_window %.1f MB\n", (rss - rssVacia) / 1024.0);
     return 0;
 }

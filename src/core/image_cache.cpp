@@ -1,5 +1,6 @@
 #include "image_cache.h"
 
+#include "clock.h"
 #include "http.h"
 
 #include <QBuffer>
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QImageReader>
 #include <QMutex>
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -23,13 +26,16 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vexto {
 
 namespace {
 
-constexpr qint64 kDefaultMemoryBudget = 96LL * 1024 * 1024;
+// Files, not decoded pixels: a poster is some 20 kB here against 160 kB
+// decoded, so this holds far more than a session shows.
+constexpr qint64 kDefaultMemoryBudget = 32LL * 1024 * 1024;
 // Enough to keep HTTP/1.1 connections to one image host busy; the rest wait
 // in line, so a long row does not start its time limits all at once.
 constexpr int kMaxDownloads = 8;
@@ -42,6 +48,17 @@ constexpr qint64 kMaxBytes = 8LL * 1024 * 1024;
 constexpr qint64 kMaxDecodedBytes = 64LL * 1024 * 1024;
 
 const QString kCanceled = QStringLiteral("Canceled");
+// Before the encoded URL in an id: fill the requested box and cut to it.
+// An encoded URL never starts so (its scheme's ":" is encoded).
+constexpr const char *kCropPrefix = "cut/";
+
+// Pictures that failed while the service was down are asked for again: at
+// once when a picture loads again, else after these waits (doubled each time).
+constexpr int kFirstRetryMs = 2000;
+constexpr int kLastRetryMs = 60000;
+// A picture hidden this long (a page under another, another tab) lets its
+// texture go; it comes back from the caches when shown again.
+constexpr int kReleaseHiddenMs = 120000;
 
 class RemoteImageResponse;
 
@@ -52,15 +69,62 @@ struct Link
     QUrl url;
     QString key;                    // the URL, fully encoded
     QSize requested;
+    bool crop = false;              // fill the requested box and cut to it
     std::atomic<bool> canceled{false};
 
     QMutex lock;                    // guards what follows
     RemoteImageResponse *response = nullptr;
     bool done = false;
     QImage image;
+    QByteArray encoded;             // the file the image was decoded from
     QString error;
 
-    void finish(const QImage &img, const QString &err);
+    void finish(const QImage &img, const QString &err, const QByteArray &file = {});
+};
+
+QImage decodeImage(const QByteArray &bytes, QSize requested, bool crop, QString *error);
+
+// A decoded picture handed to the scene graph: once its texture is made the
+// pixels are let go (the texture holds them), and decoded again from the
+// file if a texture has to be made anew. A picture on screen so costs its
+// texture and its file, not a second copy of its pixels.
+class RemoteTextureFactory final : public QQuickTextureFactory
+{
+public:
+    RemoteTextureFactory(const QImage &image, QByteArray file, QSize requested, bool crop)
+        : m_image(image), m_file(std::move(file)), m_requested(requested), m_crop(crop), m_size(image.size()),
+          m_bytes(image.sizeInBytes())
+    {
+    }
+
+    QSGTexture *createTexture(QQuickWindow *window) const override
+    {
+        const QImage img = image();
+        QSGTexture *texture = img.isNull() ? nullptr : window->createTextureFromImage(img, QQuickWindow::TextureCanUseAtlas);
+        QMutexLocker l(&m_lock);
+        if (!m_file.isEmpty())
+            m_image = QImage();
+        return texture;
+    }
+    QSize textureSize() const override { return m_size; }
+    int textureByteCount() const override { return int(qMin<qint64>(m_bytes, INT_MAX)); }
+    QImage image() const override
+    {
+        QMutexLocker l(&m_lock);
+        if (!m_image.isNull() || m_file.isEmpty())
+            return m_image;
+        QString error;
+        return decodeImage(m_file, m_requested, m_crop, &error);
+    }
+
+private:
+    mutable QMutex m_lock;
+    mutable QImage m_image;
+    const QByteArray m_file;
+    const QSize m_requested;
+    const bool m_crop;
+    const QSize m_size;
+    const qint64 m_bytes;
 };
 
 class RemoteImageResponse final : public QQuickImageResponse
@@ -80,7 +144,8 @@ public:
     QQuickTextureFactory *textureFactory() const override
     {
         QMutexLocker l(&m_link->lock);
-        return m_link->image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_link->image);
+        return m_link->image.isNull() ? nullptr
+                                      : new RemoteTextureFactory(m_link->image, m_link->encoded, m_link->requested, m_link->crop);
     }
 
     QString errorString() const override
@@ -95,13 +160,14 @@ private:
     std::shared_ptr<Link> m_link;
 };
 
-void Link::finish(const QImage &img, const QString &err)
+void Link::finish(const QImage &img, const QString &err, const QByteArray &file)
 {
     QMutexLocker l(&lock);
     if (done)
         return;
     done = true;
     image = img;
+    encoded = img.isNull() ? QByteArray() : file;
     error = img.isNull() ? (err.isEmpty() ? QStringLiteral("No image") : err) : QString();
     // Always delivered from the response's own thread's event loop: the
     // engine connects to finished() only after requestImageResponse returns,
@@ -110,12 +176,6 @@ void Link::finish(const QImage &img, const QString &err)
         RemoteImageResponse *r = response;
         QMetaObject::invokeMethod(r, [r] { Q_EMIT r->finished(); }, Qt::QueuedConnection);
     }
-}
-
-QString memoryKey(const QString &url, QSize requested)
-{
-    return QString::number(qMax(0, requested.width())) + u'x' + QString::number(qMax(0, requested.height()))
-        + u'|' + url;
 }
 
 // Scale only down, keep the aspect ratio and fit inside the requested box;
@@ -138,7 +198,41 @@ QSize targetSize(QSize original, QSize requested)
     return QSize(qMax(1, qRound(original.width() * ratio)), qMax(1, qRound(original.height() * ratio)));
 }
 
-QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error)
+// Filling the requested box (both sides set) and cut to it, centred, as a
+// PreserveAspectCrop Image shows it: the part outside the box is never
+// decoded into memory. A picture smaller than the box keeps its own scale
+// and is cut to the box's proportions. `scaled` is invalid when no scaling
+// is needed; `clip` is in the coordinates of `scaled` (or of the original).
+struct Cut
+{
+    QSize scaled;
+    QRect clip;
+};
+
+Cut cutFor(QSize original, QSize box)
+{
+    if (original.isEmpty() || box.width() <= 0 || box.height() <= 0)
+        return {};
+    const qreal s = qMax(qreal(box.width()) / original.width(), qreal(box.height()) / original.height());
+    if (s < 1) {
+        const QSize scaled(qMax(box.width(), qRound(original.width() * s)), qMax(box.height(), qRound(original.height() * s)));
+        return {scaled, QRect(QPoint((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2), box)};
+    }
+    const QSize part(qMin(original.width(), qMax(1, qRound(box.width() / s))),
+                     qMin(original.height(), qMax(1, qRound(box.height() / s))));
+    return {{}, QRect(QPoint((original.width() - part.width()) / 2, (original.height() - part.height()) / 2), part)};
+}
+
+QImage cutDecoded(const QImage &img, QSize box)
+{
+    const Cut cut = cutFor(img.size(), box);
+    if (cut.clip.isNull())
+        return img;
+    const QImage scaled = cut.scaled.isValid() ? img.scaled(cut.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : img;
+    return scaled.copy(cut.clip);
+}
+
+QImage decodeImage(const QByteArray &bytes, QSize requested, bool crop, QString *error)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -147,7 +241,9 @@ QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error)
     reader.setAutoTransform(true);
     const bool jpeg = reader.format() == "jpeg";
     const QSize original = reader.size();
-    const QSize target = targetSize(original, requested);
+    crop = crop && requested.width() > 0 && requested.height() > 0;
+    const Cut cut = crop ? cutFor(original, requested) : Cut{};
+    const QSize target = crop ? cut.scaled : targetSize(original, requested);
     // JPEG decodes straight at the smaller size (down to an eighth of each
     // side); the other formats decode whole, then scale.
     QSize decoded = original;
@@ -159,6 +255,12 @@ QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error)
     }
     if (target.isValid())
         reader.setScaledSize(target);
+    if (!cut.clip.isNull()) {
+        if (target.isValid())
+            reader.setScaledClipRect(cut.clip);
+        else
+            reader.setClipRect(cut.clip);
+    }
     QImage img = reader.read();
     if (img.isNull()) {
         *error = QStringLiteral("Cannot decode image: ") + reader.errorString();
@@ -166,9 +268,13 @@ QImage decodeImage(const QByteArray &bytes, QSize requested, QString *error)
     }
     if (!reader.size().isValid()) {
         // Formats that do not tell their size up front are scaled afterwards.
-        const QSize late = targetSize(img.size(), requested);
-        if (late.isValid())
-            img = img.scaled(late, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (crop) {
+            img = cutDecoded(img, requested);
+        } else {
+            const QSize late = targetSize(img.size(), requested);
+            if (late.isValid())
+                img = img.scaled(late, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
     }
     // The formats the scene graph uploads without another conversion.
     img.convertTo(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -199,17 +305,18 @@ public:
         return *store;
     }
 
-    // Memory cache: any thread.
-    QImage memoryGet(const QString &key)
+    // Memory cache of files that decoded, by URL: any thread.
+    QByteArray memoryGet(const QString &key)
     {
         QMutexLocker l(&m_memoryLock);
-        const QImage *img = m_memory.object(key);   // also marks it recently used
-        return img ? *img : QImage();
+        const QByteArray *bytes = m_memory.object(key);   // also marks it recently used
+        return bytes ? *bytes : QByteArray();
     }
-    void memoryPut(const QString &key, const QImage &img)
+    void memoryPut(const QString &key, const QByteArray &bytes)
     {
         QMutexLocker l(&m_memoryLock);
-        m_memory.insert(key, new QImage(img), img.sizeInBytes());
+        if (!m_memory.contains(key))
+            m_memory.insert(key, new QByteArray(bytes), bytes.size());
     }
     qint64 memoryBytes()
     {
@@ -261,6 +368,16 @@ public:
 
     void decodeLater(QByteArray bytes, std::vector<std::shared_ptr<Link>> waiters, QUrl url, bool fromDisk);
 
+    // Images waiting for the pictures that failed while the service was down.
+    // Interface thread.
+    void waitForService(QObject *image, const QString &url);
+    void releaseWhenHidden(QObject *image);
+
+    int waitingForService() const
+    {
+        return int(std::count_if(m_waiting.begin(), m_waiting.end(), [](const QPointer<QObject> &w) { return !w.isNull(); }));
+    }
+
 private:
     Store()
     {
@@ -294,10 +411,12 @@ private:
 
     void pump();
     QCoro::Task<void> download(std::shared_ptr<Job> job);
+    void retryNow();
+    void releaseHidden();
     void storeOnDisk(const QUrl &url, const QByteArray &bytes, const QByteArray &contentType);
 
     QMutex m_memoryLock;
-    QCache<QString, QImage> m_memory;
+    QCache<QString, QByteArray> m_memory;
     QThreadPool m_decoders;
 
     QString m_diskDir;
@@ -305,7 +424,110 @@ private:
     QHash<QString, std::shared_ptr<Job>> m_jobs;    // by URL key, waiting or running
     std::deque<std::shared_ptr<Job>> m_queue;
     int m_running = 0;
+
+    QSet<QString> m_outage;                     // URL keys whose last load failed on the way
+    std::vector<QPointer<QObject>> m_waiting;
+    Timer *m_retry = nullptr;
+    int m_retryMs = kFirstRetryMs;
+
+    struct Hidden
+    {
+        QPointer<QObject> image;
+        qint64 sinceMs;
+    };
+    std::vector<Hidden> m_hidden;
+    Timer *m_release = nullptr;
 };
+
+void Store::releaseWhenHidden(QObject *image)
+{
+    if (!image)
+        return;
+    for (auto &h : m_hidden) {
+        if (h.image == image) {
+            h.sinceMs = Clock::instance().nowMs();
+            return;
+        }
+    }
+    m_hidden.push_back({image, Clock::instance().nowMs()});
+    if (!m_release) {
+        m_release = new Timer(QCoreApplication::instance());
+        m_release->setSingleShot(true);
+        QObject::connect(m_release, &Timer::timeout, m_release, [this] { releaseHidden(); });
+    }
+    if (!m_release->isActive())
+        m_release->start(kReleaseHiddenMs);
+}
+
+// Images shown again meanwhile are simply forgotten; the timer runs only
+// while some Image is hidden.
+void Store::releaseHidden()
+{
+    const qint64 now = Clock::instance().nowMs();
+    qint64 next = -1;
+    std::vector<Hidden> still;
+    for (const auto &h : std::exchange(m_hidden, {})) {
+        if (!h.image || h.image->property("visible").toBool())
+            continue;
+        if (now - h.sinceMs >= kReleaseHiddenMs) {
+            h.image->setProperty("soltada", true);
+            continue;
+        }
+        still.push_back(h);
+        const qint64 due = h.sinceMs + kReleaseHiddenMs - now;
+        next = next < 0 ? due : qMin(next, due);
+    }
+    m_hidden = std::move(still);
+    if (next >= 0)
+        m_release->start(int(next));
+}
+
+// A failure on the way (no answer, a time-out, a server in trouble) may pass;
+// a picture that is not there, not a picture or too large stays so.
+bool passing(const HttpResponse &r)
+{
+    if (r.error == HttpError::Timeout)
+        return true;
+    if (r.error == HttpError::Network)
+        return !r.errorString.startsWith(QLatin1String("The answer is larger"));
+    return r.error == HttpError::None && (r.status >= 500 || r.status == 408 || r.status == 429);
+}
+
+void Store::waitForService(QObject *image, const QString &url)
+{
+    const QString key = QUrl(url).toString(QUrl::FullyEncoded);
+    if (!image || !m_outage.contains(key))
+        return;
+    for (const auto &w : m_waiting) {
+        if (w == image)
+            return;
+    }
+    m_waiting.emplace_back(image);
+    if (!m_retry) {
+        m_retry = new Timer(QCoreApplication::instance());
+        m_retry->setSingleShot(true);
+        QObject::connect(m_retry, &Timer::timeout, m_retry, [this] {
+            m_retryMs = qMin(m_retryMs * 2, kLastRetryMs);
+            retryNow();
+        });
+    }
+    if (!m_retry->isActive())
+        m_retry->start(m_retryMs);
+}
+
+// An Image loads only when its source changes, so each waiting one drops its
+// source and takes it back; one that fails again waits anew.
+void Store::retryNow()
+{
+    if (m_retry)
+        m_retry->stop();
+    for (const auto &w : std::exchange(m_waiting, {})) {
+        if (w) {
+            w->setProperty("reintentando", true);
+            w->setProperty("reintentando", false);
+        }
+    }
+}
 
 void Store::request(const std::shared_ptr<Link> &link)
 {
@@ -313,10 +535,10 @@ void Store::request(const std::shared_ptr<Link> &link)
         link->finish({}, kCanceled);
         return;
     }
-    // It may have been decoded while this request crossed threads.
-    const QImage hit = memoryGet(memoryKey(link->key, link->requested));
-    if (!hit.isNull()) {
-        link->finish(hit, {});
+    // It may have arrived while this request crossed threads.
+    const QByteArray hit = memoryGet(link->key);
+    if (!hit.isEmpty()) {
+        decodeLater(hit, {link}, link->url, false);
         return;
     }
     if (const auto job = m_jobs.value(link->key)) {
@@ -394,7 +616,17 @@ QCoro::Task<void> Store::download(std::shared_ptr<Job> job)
     if (error.isEmpty()) {
         storeOnDisk(job->url, r.body, r.header("Content-Type"));
         decodeLater(r.body, job->waiters, job->url, false);
+        m_outage.remove(job->key);
+        // The service answers again: what failed meanwhile is asked again.
+        if (!m_waiting.empty()) {
+            m_retryMs = kFirstRetryMs;
+            retryNow();
+        }
     } else {
+        if (passing(r))
+            m_outage.insert(job->key);
+        else
+            m_outage.remove(job->key);
         finishAll(*job, error);
     }
     pump();
@@ -423,26 +655,25 @@ void Store::decodeLater(QByteArray bytes, std::vector<std::shared_ptr<Link>> wai
 {
     m_decoders.start([this, bytes = std::move(bytes), waiters = std::move(waiters), url, fromDisk] {
         bool failed = false;
-        QHash<QString, QImage> made;    // one decode per requested size
+        QHash<quint64, QImage> made;    // one decode per requested size
         for (const auto &w : waiters) {
             if (w->canceled) {
                 w->finish({}, kCanceled);
                 continue;
             }
-            const QString key = memoryKey(w->key, w->requested);
-            QImage img = made.value(key);
-            if (img.isNull())
-                img = memoryGet(key);
+            const quint64 size = (quint64(qMax(0, w->requested.width())) << 33)
+                | (quint64(qMax(0, w->requested.height())) << 1) | quint64(w->crop);
+            QImage img = made.value(size);
             QString error;
             if (img.isNull()) {
-                img = decodeImage(bytes, w->requested, &error);
+                img = decodeImage(bytes, w->requested, w->crop, &error);
                 if (img.isNull())
                     failed = true;
                 else
-                    memoryPut(key, img);
+                    memoryPut(w->key, bytes);
             }
-            made.insert(key, img);
-            w->finish(img, error);
+            made.insert(size, img);
+            w->finish(img, error, bytes);
         }
         // A stored file that no longer decodes is dropped, so the next
         // request downloads it again.
@@ -476,7 +707,8 @@ QQuickImageResponse *RemoteImageProvider::requestImageResponse(const QString &id
     link->requested = requestedSize;
     auto *response = new RemoteImageResponse(link);
 
-    const QUrl url(QUrl::fromPercentEncoding(id.toUtf8()));
+    link->crop = id.startsWith(QLatin1String(kCropPrefix));
+    const QUrl url(QUrl::fromPercentEncoding(id.mid(link->crop ? int(qstrlen(kCropPrefix)) : 0).toUtf8()));
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
         link->finish({}, QStringLiteral("Only http and https images are loaded"));
@@ -485,9 +717,9 @@ QQuickImageResponse *RemoteImageProvider::requestImageResponse(const QString &id
     link->url = url;
     link->key = url.toString(QUrl::FullyEncoded);
 
-    const QImage hit = Store::instance().memoryGet(memoryKey(link->key, requestedSize));
-    if (!hit.isNull()) {
-        link->finish(hit, {});
+    const QByteArray hit = Store::instance().memoryGet(link->key);
+    if (!hit.isEmpty()) {
+        Store::instance().decodeLater(hit, {link}, link->url, false);
         return response;
     }
     auto *app = QCoreApplication::instance();
@@ -499,11 +731,11 @@ QQuickImageResponse *RemoteImageProvider::requestImageResponse(const QString &id
     return response;
 }
 
-QString RemoteImageProvider::sourceFor(const QString &url)
+QString RemoteImageProvider::sourceFor(const QString &url, bool crop)
 {
     if (url.isEmpty())
         return {};
-    return QStringLiteral("image://") + QLatin1String(providerId) + u'/'
+    return QStringLiteral("image://") + QLatin1String(providerId) + u'/' + QLatin1String(crop ? kCropPrefix : "")
         + QString::fromLatin1(QUrl::toPercentEncoding(url));
 }
 
@@ -547,6 +779,21 @@ QString RemoteImageProvider::diskDirectory()
 void RemoteImageProvider::setDiskDirectory(const QString &path)
 {
     Store::instance().setDiskDirectory(path);
+}
+
+void ImageCacheInfo::waitForService(QObject *image, const QString &url)
+{
+    Store::instance().waitForService(image, url);
+}
+
+void ImageCacheInfo::releaseWhenHidden(QObject *image)
+{
+    Store::instance().releaseWhenHidden(image);
+}
+
+int ImageCacheInfo::waitingForService()
+{
+    return Store::instance().waitingForService();
 }
 
 void ImageCacheInfo::clear()

@@ -108,9 +108,13 @@ PantallaAjustesVexto {
                     }
                     Image {
                         id: imagen
+                        // Set for a moment by the cache to load a poster that
+                        // failed while the service was down.
+                        property bool reintentando: false
                         anchors.fill: parent
                         visible: status === Image.Ready
-                        source: tarjeta.poster.length > 0 ? ImageCacheInfo.sourceFor(tarjeta.poster) : ""
+                        source: tarjeta.poster.length > 0 && !reintentando ? ImageCacheInfo.sourceFor(tarjeta.poster) : ""
+                        onStatusChanged: if (status === Image.Error) ImageCacheInfo.waitForService(imagen, tarjeta.poster)
                         asynchronous: true
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: Math.max(1, Math.round(width))

@@ -224,10 +224,18 @@ FocusScope {
                     restoreMode: Binding.RestoreNone
                 }
             }
-            // The search tab too.
+            // The search tab too. It is made the first time it is shown (its
+            // discovery rows and their posters cost nothing on the home
+            // page), then kept.
             Loader {
+                active: false
                 source: "qrc:/qt/qml/Vexto/Search/SearchScreenTab.qml"
                 focus: true
+                Binding on active {
+                    when: estado.tabIndex === 2
+                    value: true
+                    restoreMode: Binding.RestoreNone
+                }
             }
             // The profile tab lives in the profiles layer, so it is loaded by address too.
             // It is made the first time it is shown, then kept.

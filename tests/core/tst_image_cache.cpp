@@ -77,10 +77,10 @@ struct Loaded
 
 // Drives a response the way the engine does: wait for finished(), then read
 // the error or the texture.
-Loaded load(const QString &url, QSize requested = {})
+Loaded load(const QString &url, QSize requested = {}, bool crop = false)
 {
     RemoteImageProvider provider;
-    const QString id = RemoteImageProvider::sourceFor(url).mid(QStringLiteral("image://remote/").size());
+    const QString id = RemoteImageProvider::sourceFor(url, crop).mid(QStringLiteral("image://remote/").size());
     std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
     QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
     if (!finished.wait(10000))
@@ -212,12 +212,18 @@ void TstImageCache::loadsAndScales_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("requested");
     QTest::addColumn<QSize>("expected");
+    QTest::addColumn<bool>("crop");
 
-    QTest::newRow("natural size") << "a.png" << QSize() << QSize(64, 48);
-    QTest::newRow("width only") << "a.png" << QSize(32, 0) << QSize(32, 24);
-    QTest::newRow("height only") << "f.png" << QSize(0, 30) << QSize(20, 30);
-    QTest::newRow("box keeps aspect") << "a.png" << QSize(16, 16) << QSize(16, 12);
-    QTest::newRow("never enlarged") << "f.png" << QSize(400, 600) << QSize(40, 60);
+    QTest::newRow("natural size") << "a.png" << QSize() << QSize(64, 48) << false;
+    QTest::newRow("width only") << "a.png" << QSize(32, 0) << QSize(32, 24) << false;
+    QTest::newRow("height only") << "f.png" << QSize(0, 30) << QSize(20, 30) << false;
+    QTest::newRow("box keeps aspect") << "a.png" << QSize(16, 16) << QSize(16, 12) << false;
+    QTest::newRow("never enlarged") << "f.png" << QSize(400, 600) << QSize(40, 60) << false;
+    // A cropped picture is decoded only as far as the box shows it.
+    QTest::newRow("cut to a wide box") << "a.png" << QSize(32, 8) << QSize(32, 8) << true;
+    QTest::newRow("cut to a tall box") << "f.png" << QSize(10, 30) << QSize(10, 30) << true;
+    QTest::newRow("cut, smaller than the box") << "a.png" << QSize(128, 128) << QSize(48, 48) << true;
+    QTest::newRow("cut needs both sides") << "a.png" << QSize(32, 0) << QSize(32, 24) << true;
 }
 
 void TstImageCache::loadsAndScales()
@@ -225,7 +231,8 @@ void TstImageCache::loadsAndScales()
     QFETCH(QString, name);
     QFETCH(QSize, requested);
     QFETCH(QSize, expected);
-    const Loaded r = load(imageUrl(name).toString(), requested);
+    QFETCH(bool, crop);
+    const Loaded r = load(imageUrl(name).toString(), requested, crop);
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     QCOMPARE(r.image.size(), expected);
     const QColor centre = r.image.pixelColor(expected.width() / 2, expected.height() / 2);
@@ -240,7 +247,8 @@ void TstImageCache::secondRequestServedFromMemory()
 
     QVERIFY(load(url).error.isEmpty());
     QCOMPARE(hits(QStringLiteral("b.png")), before + 1);
-    QCOMPARE(RemoteImageProvider::memoryBytes(), qint64(64 * 48 * 4));
+    // The file is kept, not its decoded pixels.
+    QCOMPARE(RemoteImageProvider::memoryBytes(), qint64(test::png({64, 48}, Qt::green).size()));
 
     RemoteImageProvider::clearDisk();   // only memory can answer now
     const Loaded again = load(url);
@@ -279,8 +287,11 @@ void TstImageCache::diskCacheSurvivesMemoryClear()
 
 void TstImageCache::leastRecentlyUsedLeavesFirst()
 {
-    const qint64 one = 64 * 48 * 4;
-    RemoteImageProvider::setMemoryBudget(2 * one + one / 2);   // room for two
+    const qint64 dBytes = test::png({64, 48}, Qt::yellow).size();
+    const qint64 eBytes = test::png({64, 48}, Qt::cyan).size();
+    const qint64 gBytes = test::png({64, 48}, Qt::gray).size();
+    const qint64 one = qMax(dBytes, qMax(eBytes, gBytes));
+    RemoteImageProvider::setMemoryBudget(2 * one + qMin(dBytes, qMin(eBytes, gBytes)) / 2);   // room for two
     const QString d = imageUrl(QStringLiteral("d.png")).toString();
     const QString e = imageUrl(QStringLiteral("e.png")).toString();
     const QString g = imageUrl(QStringLiteral("g.png")).toString();
@@ -289,7 +300,7 @@ void TstImageCache::leastRecentlyUsedLeavesFirst()
     QVERIFY(load(e).error.isEmpty());
     QVERIFY(load(d).error.isEmpty());   // d is now the most recent
     QVERIFY(load(g).error.isEmpty());   // pushes e out
-    QCOMPARE(RemoteImageProvider::memoryBytes(), 2 * one);
+    QCOMPARE(RemoteImageProvider::memoryBytes(), dBytes + gBytes);
 
     RemoteImageProvider::clearDisk();
     const int dHits = hits(QStringLiteral("d.png"));
