@@ -321,23 +321,107 @@ std::optional<std::pair<int, int>> DetalleSerieScreenState::episodioEnCurso(cons
     return masLejos;
 }
 
+std::optional<std::pair<int, int>> DetalleSerieScreenState::ultimoTerminado() const
+{
+    const qint64 *id = ultimosTerminadosGlobal().find(serieId());
+    const auto episodio = id ? episodioDeIdProgreso(*id) : std::nullopt;
+    if (!episodio || episodio->serieId != serieId())
+        return std::nullopt;
+    return std::pair{episodio->temporada, episodio->episodio};
+}
+
+const QList<Json> *DetalleSerieScreenState::episodiosCargados(int temporada) const
+{
+    if (m_temporadaSeleccionada != temporada || m_cargandoEpisodios || m_episodios.isEmpty())
+        return nullptr;
+    return &m_episodios;
+}
+
+std::optional<int> DetalleSerieScreenState::episodiosEnDetalles(int temporada) const
+{
+    const Json *seasons = json::find(m_detalles, "seasons");
+    if (!seasons || !seasons->is_array())
+        return std::nullopt;
+    for (const Json &s : *seasons) {
+        if (entero(json::find(s, "season_number")) == temporada) {
+            const Json *cuenta = json::find(s, "episode_count");
+            return cuenta && json::isNumber(*cuenta) ? entero(cuenta) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::pair<int, int> DetalleSerieScreenState::inicioDeTemporada(int temporada) const
+{
+    if (const QList<Json> *lista = episodiosCargados(temporada)) {
+        for (const Json &e : *lista) {
+            if (e.is_object())
+                return {temporada, numeroEpisodio(e)};
+        }
+    }
+    return {temporada, 1};
+}
+
+std::optional<std::pair<int, int>> DetalleSerieScreenState::episodioTrasTerminado(std::pair<int, int> terminado) const
+{
+    const auto [temporada, numero] = terminado;
+    const auto conNumero = [](int n) { return [n](const Json &e) { return e.is_object() && numeroEpisodio(e) == n; }; };
+    // The season's list on show decides when it lists the episode (the one
+    // listed after it) or the next number.
+    std::optional<Json> siguiente;
+    bool decidido = false;
+    if (const QList<Json> *lista = episodiosCargados(temporada)) {
+        auto it = std::find_if(lista->cbegin(), lista->cend(), conNumero(numero));
+        if (it != lista->cend()) {
+            decidido = true;
+            it = std::find_if(std::next(it), lista->cend(), [](const Json &e) { return e.is_object(); });
+        } else {
+            it = std::find_if(lista->cbegin(), lista->cend(), conNumero(numero + 1));
+            decidido = it != lista->cend();
+        }
+        if (it != lista->cend())
+            siguiente = *it;
+    }
+    if (siguiente && emitido(*siguiente))
+        return std::pair{temporada, numeroEpisodio(*siguiente)};
+    if (!decidido) {
+        // Else the season's length in the details. Without one the next
+        // number: the page shows that season, whose list then decides.
+        const std::optional<int> cuenta = episodiosEnDetalles(temporada);
+        if (!cuenta || numero < *cuenta)
+            return std::pair{temporada, numero + 1};
+    }
+    // The season's last (or the next has not aired): the next season's first.
+    if (const std::optional<int> proxima = temporadaSiguiente(temporada))
+        return inicioDeTemporada(*proxima);
+    // The series is over: it is offered from the start again.
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> DetalleSerieScreenState::episodioSegunHistorial() const
+{
+    if (m_temporadas.isEmpty())
+        return std::nullopt;
+    const auto enCurso = episodioEnCurso(m_temporadas);
+    const auto terminado = ultimoTerminado();
+    // Progress past the last finished episode is where the viewer is now;
+    // progress before it was a look back.
+    if (enCurso && (!terminado || *enCurso > *terminado))
+        return enCurso;
+    if (terminado) {
+        if (const auto siguiente = episodioTrasTerminado(*terminado))
+            return siguiente;
+    }
+    return enCurso;
+}
+
 std::optional<std::pair<int, int>> DetalleSerieScreenState::episodioParaVer() const
 {
     if (m_temporadas.isEmpty())
         return std::nullopt;
-    if (const auto enCurso = episodioEnCurso(m_temporadas))
-        return enCurso;
-    const int primera = m_temporadas.constFirst();
-    int episodio = 1;
-    if (m_temporadaSeleccionada == primera && !m_cargandoEpisodios) {
-        for (const Json &e : m_episodios) {
-            if (e.is_object()) {
-                episodio = numeroEpisodio(e);
-                break;
-            }
-        }
-    }
-    return std::pair{primera, episodio};
+    if (const auto segunHistorial = episodioSegunHistorial())
+        return segunHistorial;
+    return inicioDeTemporada(m_temporadas.constFirst());
 }
 
 QVariantMap DetalleSerieScreenState::paraVer() const
@@ -398,27 +482,27 @@ QCoro::Task<> DetalleSerieScreenState::cargarDatosSerie()
 
     const QList<int> numeros = temporadasDeDetalles(detalles);
 
-    std::optional<int> seleccionada;
-    const auto enCurso = m_temporadaInicial ? std::nullopt : episodioEnCurso(numeros);
-    if (m_temporadaInicial && numeros.contains(*m_temporadaInicial)) {
-        seleccionada = m_temporadaInicial;
-    } else if (enCurso) {
-        // Opened without a season (a card, search): on the episode the play
-        // button starts, as a history entry opens the page.
-        seleccionada = enCurso->first;
-        m_temporadaInicial = enCurso->first;
-        m_episodioInicial = enCurso->second;
-    } else if (!numeros.isEmpty()) {
-        seleccionada = numeros.constFirst();
-    }
-
     const Json *creditos = json::find(detalles, "credits");
     const Json *cast = creditos ? json::find(*creditos, "cast") : nullptr;
-
+    m_reparto = cast ? construirRepartoPrincipal(*cast) : QVariantList();
+    // The history's episode needs the seasons' lengths.
     m_detalles = std::move(detalles);
     m_imdbId = imdb;
     m_temporadas = numeros;
-    m_reparto = cast ? construirRepartoPrincipal(*cast) : QVariantList();
+
+    std::optional<int> seleccionada;
+    const auto segunHistorial = m_temporadaInicial ? std::nullopt : episodioSegunHistorial();
+    if (m_temporadaInicial && numeros.contains(*m_temporadaInicial)) {
+        seleccionada = m_temporadaInicial;
+    } else if (segunHistorial) {
+        // Opened without a season (a card, search): on the episode the play
+        // button starts, as a history entry opens the page.
+        seleccionada = segunHistorial->first;
+        m_temporadaInicial = segunHistorial->first;
+        m_episodioInicial = segunHistorial->second;
+    } else if (!numeros.isEmpty()) {
+        seleccionada = numeros.constFirst();
+    }
     m_temporadaSeleccionada = seleccionada;
     m_episodioSeleccionado = m_episodioInicial;
     m_cargando = false;

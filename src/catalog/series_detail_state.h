@@ -148,9 +148,12 @@ public:
     QVariantList episodios() const { return m_filasEpisodios; }
     QVariantMap paraVer() const;
 
-    // The episode to watch next, as (season, episode): the furthest one of
-    // this series the active profile has saved progress for, whose season is
-    // among the chips; else the first episode of the first season.
+    // The episode to watch next, as (season, episode), from the active
+    // profile's history: the furthest one of this series with saved progress
+    // (its season among the chips) when it is past the last finished one;
+    // else the one after the last finished (the next of its season, or the
+    // first of the next season); else the in-progress one; else the first
+    // episode of the first season.
     std::optional<std::pair<int, int>> episodioParaVer() const;
 
     // The algorithms, awaitable by tests. Each ends early once the page is gone.
@@ -213,6 +216,18 @@ private:
     std::optional<Json> siguienteEnTemporada(int numero) const;
     // The furthest episode with saved progress among those seasons.
     std::optional<std::pair<int, int>> episodioEnCurso(const QList<int> &temporadas) const;
+    // The profile's last finished episode of this series.
+    std::optional<std::pair<int, int>> ultimoTerminado() const;
+    // episodioParaVer when the history decides it; nullopt for "from the start".
+    std::optional<std::pair<int, int>> episodioSegunHistorial() const;
+    // The episode after a finished one; nullopt after the series' last.
+    std::optional<std::pair<int, int>> episodioTrasTerminado(std::pair<int, int> terminado) const;
+    // The season's episodes when its list is the one shown and loaded.
+    const QList<Json> *episodiosCargados(int temporada) const;
+    // The season's episode_count in the details.
+    std::optional<int> episodiosEnDetalles(int temporada) const;
+    // The first episode listed of the season when shown, else its episode 1.
+    std::pair<int, int> inicioDeTemporada(int temporada) const;
     bool ultimoDeTemporada(int numero) const;
     std::optional<int> temporadaSiguiente(int temporada) const;
     QVariantMap datosSiguiente(int temporada, const Json &episodio) const;

@@ -758,6 +758,10 @@ QCoro::Task<> ReproductorProScreenState::guardarProgresoActual()
     if (m_duracion == 0 || posicion < m_duracion - 30000) {
         auto guardar = HistorialProgresoService::guardar(id, posicion, m_duracion);
         co_await std::move(guardar);
+    } else if (esSerie()) {
+        // Watched to its end: the series page offers the one after it.
+        auto terminar = HistorialProgresoService::terminar(id);
+        co_await std::move(terminar);
     } else {
         auto eliminar = HistorialProgresoService::eliminar(id);
         co_await std::move(eliminar);

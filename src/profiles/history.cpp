@@ -19,6 +19,7 @@ HistorialVexto &estado() { return *HistorialVexto::instancia(); }
 QString claveProgreso(const QString &idDatos) { return kPrefijoHistorial + idDatos; }
 QString claveRegistros(const QString &idDatos) { return kPrefijoHistorialMeta + idDatos; }
 QString claveDuraciones(const QString &idDatos) { return kPrefijoHistorialDuracion + idDatos; }
+QString claveTerminados(const QString &idDatos) { return kPrefijoUltimoTerminado + idDatos; }
 
 // A decimal integer with an optional sign, nothing else.
 std::optional<qint64> enteroDecimal(const std::string &texto)
@@ -99,6 +100,7 @@ void informar(const QString &que, const QString &error)
 const MapaOrdenado<qint64, qint64> &historialProgresoGlobal() { return estado().m_progreso; }
 const MapaOrdenado<qint64, Json> &peliculasHistorialGlobal() { return estado().m_registros; }
 const MapaOrdenado<qint64, qint64> &duracionesHistorialGlobal() { return estado().m_duraciones; }
+const MapaOrdenado<qint64, qint64> &ultimosTerminadosGlobal() { return estado().m_terminados; }
 
 QCoro::Task<> HistorialProgresoService::cargar(std::optional<QString> perfilId)
 {
@@ -123,6 +125,7 @@ QCoro::Task<> HistorialProgresoService::cargar(std::optional<QString> perfilId)
     // Same form as the positions; one unreadable member only loses the bars'
     // measure, never a position.
     estado().m_duraciones = leerProgreso(store.getString(claveDuraciones(idDatos)));
+    estado().m_terminados = leerProgreso(store.getString(claveTerminados(idDatos)));
     Q_EMIT estado().cambiado();
 
     if (migrar) {
@@ -162,6 +165,14 @@ QCoro::Task<> HistorialProgresoService::eliminar(qint64 idProgreso)
     Q_EMIT estado().cambiado();
     persistirTodo();
     co_return;
+}
+
+QCoro::Task<> HistorialProgresoService::terminar(qint64 idProgreso)
+{
+    if (const auto episodio = episodioDeIdProgreso(idProgreso))
+        estado().m_terminados.insert(episodio->serieId, idProgreso);
+    auto olvidar = eliminar(idProgreso);
+    co_await std::move(olvidar);
 }
 
 QCoro::Task<qint64> HistorialProgresoService::obtener(qint64 idProgreso)
@@ -209,6 +220,7 @@ QCoro::Task<> HistorialProgresoService::eliminarDatosPerfil(QString perfilId)
         store.remove(claveProgreso(idDatos));
         store.remove(claveRegistros(idDatos));
         store.remove(claveDuraciones(idDatos));
+        store.remove(claveTerminados(idDatos));
     });
     co_return;
 }
@@ -221,6 +233,7 @@ void HistorialProgresoService::reiniciarParaPruebas()
     estado().m_progreso.clear();
     estado().m_registros.clear();
     estado().m_duraciones.clear();
+    estado().m_terminados.clear();
     Q_EMIT estado().cambiado();
 }
 
@@ -250,6 +263,7 @@ void HistorialProgresoService::persistirTodo()
         store.setString(claveProgreso(idDatos), json::dump(progresoComoJson(estado().m_progreso)));
         store.setString(claveRegistros(idDatos), json::dump(registrosComoJson(estado().m_registros)));
         store.setString(claveDuraciones(idDatos), json::dump(progresoComoJson(estado().m_duraciones)));
+        store.setString(claveTerminados(idDatos), json::dump(progresoComoJson(estado().m_terminados)));
     });
 }
 
@@ -260,11 +274,12 @@ void HistorialProgresoService::persistirMetadatos()
 }
 
 void HistorialProgresoService::reemplazar(MapaOrdenado<qint64, qint64> progreso, MapaOrdenado<qint64, Json> registros,
-                                          MapaOrdenado<qint64, qint64> duraciones)
+                                          MapaOrdenado<qint64, qint64> duraciones, MapaOrdenado<qint64, qint64> terminados)
 {
     estado().m_progreso = std::move(progreso);
     estado().m_registros = std::move(registros);
     estado().m_duraciones = std::move(duraciones);
+    estado().m_terminados = std::move(terminados);
     Q_EMIT estado().cambiado();
 }
 

@@ -19,6 +19,7 @@ namespace vexto {
 // Watch progress per profile: where playback stopped in each movie and
 // episode (whole milliseconds, by progress id) and the records of those
 // titles for the continue-watching row. Both maps keep insertion order.
+// Beside them, the last episode finished of each series.
 class HistorialProgresoService
 {
 public:
@@ -39,6 +40,9 @@ public:
     static void anotarPosicion(qint64 idProgreso, qint64 posicionMs);
     // Forgets the title: position and record.
     static QCoro::Task<> eliminar(qint64 idProgreso);
+    // The title was watched to its end: forgotten as by eliminar, and an
+    // episode becomes its series' last finished one.
+    static QCoro::Task<> terminar(qint64 idProgreso);
     // The saved position (0 when none), re-read from the store so that a
     // write made elsewhere meanwhile is seen.
     static QCoro::Task<qint64> obtener(qint64 idProgreso);
@@ -60,7 +64,7 @@ private:
     static void persistirTodo();
     static void persistirMetadatos();
     static void reemplazar(MapaOrdenado<qint64, qint64> progreso, MapaOrdenado<qint64, Json> registros,
-                           MapaOrdenado<qint64, qint64> duraciones);
+                           MapaOrdenado<qint64, qint64> duraciones, MapaOrdenado<qint64, qint64> terminados);
     static QString idDatosEscritura();
     static bool guardarRegistroEnMemoria(const Json &registro);
 };
@@ -73,10 +77,12 @@ MapaOrdenado<qint64, qint64> leerProgreso(const std::optional<QString> &texto);
 MapaOrdenado<qint64, Json> leerRegistros(const std::optional<QString> &texto);
 
 // Process-wide holders: progress id -> position in ms, progress id -> record,
-// progress id -> running time in ms (only for titles the player measured).
+// progress id -> running time in ms (only for titles the player measured),
+// series id -> progress id of its last finished episode.
 const MapaOrdenado<qint64, qint64> &historialProgresoGlobal();
 const MapaOrdenado<qint64, Json> &peliculasHistorialGlobal();
 const MapaOrdenado<qint64, qint64> &duracionesHistorialGlobal();
+const MapaOrdenado<qint64, qint64> &ultimosTerminadosGlobal();
 
 // The history for QML. entradas: [{id, posicionMs, registro}] in progress
 // order (registro is {} when no record is known); registros: the records in
@@ -112,11 +118,13 @@ private:
     friend const MapaOrdenado<qint64, qint64> &historialProgresoGlobal();
     friend const MapaOrdenado<qint64, Json> &peliculasHistorialGlobal();
     friend const MapaOrdenado<qint64, qint64> &duracionesHistorialGlobal();
+    friend const MapaOrdenado<qint64, qint64> &ultimosTerminadosGlobal();
     explicit HistorialVexto(QObject *parent = nullptr) : QObject(parent) {}
 
     MapaOrdenado<qint64, qint64> m_progreso;
     MapaOrdenado<qint64, Json> m_registros;
     MapaOrdenado<qint64, qint64> m_duraciones;
+    MapaOrdenado<qint64, qint64> m_terminados;
     std::optional<QString> m_idDatos;
 };
 

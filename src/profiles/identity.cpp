@@ -70,6 +70,16 @@ qint64 idProgresoEpisodio(qint64 serieId, int temporada, int episodio)
     return qint64(0u - positivo);
 }
 
+std::optional<EpisodioDeProgreso> episodioDeIdProgreso(qint64 idProgreso)
+{
+    if (idProgreso >= 0)
+        return std::nullopt;
+    const quint64 n = 0u - quint64(idProgreso);
+    if (n / 1'000'000u == 0)
+        return std::nullopt;
+    return EpisodioDeProgreso{qint64(n / 1'000'000u), int(n % 1'000'000u / 1000u), int(n % 1000u)};
+}
+
 QString idDatosPerfil(std::optional<QString> perfilId)
 {
     const std::optional<QString> p = perfilId ? perfilId : perfilActivoId();

@@ -206,6 +206,7 @@ QCoro::Task<> PerfilVextoService::seleccionar(QString id)
     const MapaOrdenado<qint64, qint64> progresoInvitado = historialProgresoGlobal();
     const MapaOrdenado<qint64, Json> registrosInvitado = peliculasHistorialGlobal();
     const MapaOrdenado<qint64, qint64> duracionesInvitado = duracionesHistorialGlobal();
+    const MapaOrdenado<qint64, qint64> terminadosInvitado = ultimosTerminadosGlobal();
     const MapaOrdenado<QString, QString> audioInvitado = audioPreferidoPerfilGlobal();
     const MapaOrdenado<QString, QString> subtitulosInvitado = subtituloPreferidoPerfilGlobal();
     const RetrasosSubtitulos retrasosInvitado = retrasoSubtitulosPerfilGlobal();
@@ -243,8 +244,10 @@ QCoro::Task<> PerfilVextoService::seleccionar(QString id)
             MiListaService::reemplazar(listaInvitado);
             guardados.push_back(MiListaService::persistir());
         }
-        if (historialProgresoGlobal().isEmpty() && !progresoInvitado.isEmpty()) {
-            HistorialProgresoService::reemplazar(progresoInvitado, registrosInvitado, duracionesInvitado);
+        if (historialProgresoGlobal().isEmpty() && ultimosTerminadosGlobal().isEmpty()
+            && (!progresoInvitado.isEmpty() || !terminadosInvitado.isEmpty())) {
+            HistorialProgresoService::reemplazar(progresoInvitado, registrosInvitado, duracionesInvitado,
+                                                 terminadosInvitado);
             guardados.push_back([]() -> QCoro::Task<> {
                 HistorialProgresoService::persistirTodo();
                 co_return;

@@ -333,34 +333,82 @@ private Q_SLOTS:
 
     // The play button's episode: the furthest one of this series with saved
     // progress whose season is offered, else the first of the first season;
-    // opened without a season, the page shows that episode's.
+    // after a finished episode (its progress is gone by then) the one after
+    // it, unless an episode past it is in progress; opened without a season,
+    // the page shows that episode's.
     void episodeToWatchNext_data()
     {
-        QTest::addColumn<QList<qint64>>("progreso");  // progress id, position, ...
+        QTest::addColumn<QList<qint64>>("progreso");   // progress id, position, ...
+        QTest::addColumn<QList<qint64>>("terminados"); // finished in this order, before the progress
         QTest::addColumn<int>("temporada");
         QTest::addColumn<int>("episodio");
         QTest::addColumn<QString>("continuar");
         QTest::addColumn<QString>("etiqueta");
-        QTest::newRow("nothing saved") << QList<qint64>{} << 1 << 1 << "" << "T1 E1";
-        QTest::newRow("S1E2 at 30 s") << QList<qint64>{-500001002, 30'000} << 1 << 2 << "0:30" << "T1 E2";
+        QTest::addColumn<QString>("sinEmitir");   // "season:episode" airing tomorrow
+        QTest::addColumn<bool>("sinCuentas");     // the details give no season lengths
+        QTest::addColumn<QList<int>>("pagina");   // season and episode shown, when not the button's
+        const QList<qint64> nada;
+        QTest::newRow("nothing saved") << nada << nada << 1 << 1 << "" << "T1 E1" << "" << false << QList<int>{};
+        QTest::newRow("S1E2 at 30 s") << QList<qint64>{-500001002, 30'000} << nada << 1 << 2 << "0:30" << "T1 E2"
+                                      << "" << false << QList<int>{};
         QTest::newRow("S1E3 and S2E2: the furthest")
-            << QList<qint64>{-500002002, 75'000, -500001003, 30'000} << 2 << 2 << "1:15" << "T2 E2";
-        QTest::newRow("5 s into S2E4: from its start") << QList<qint64>{-500002004, 5'000} << 2 << 4 << "" << "T2 E4";
+            << QList<qint64>{-500002002, 75'000, -500001003, 30'000} << nada << 2 << 2 << "1:15" << "T2 E2" << ""
+            << false << QList<int>{};
+        QTest::newRow("5 s into S2E4: from its start")
+            << QList<qint64>{-500002004, 5'000} << nada << 2 << 4 << "" << "T2 E4" << "" << false << QList<int>{};
         QTest::newRow("a season not offered, another series, a movie")
-            << QList<qint64>{-500007001, 60'000, -501002001, 60'000, 500, 60'000} << 1 << 1 << "" << "T1 E1";
+            << QList<qint64>{-500007001, 60'000, -501002001, 60'000, 500, 60'000} << nada << 1 << 1 << "" << "T1 E1"
+            << "" << false << QList<int>{};
+
+        QTest::newRow("S1E2 finished: S1E3") << nada << QList<qint64>{-500001002} << 1 << 3 << "" << "T1 E3" << ""
+                                             << false << QList<int>{};
+        QTest::newRow("the last finished counts, not the furthest")
+            << nada << QList<qint64>{-500002003, -500001001} << 1 << 2 << "" << "T1 E2" << "" << false << QList<int>{};
+        QTest::newRow("S1E3, the season's last: S2E1")
+            << nada << QList<qint64>{-500001003} << 2 << 1 << "" << "T2 E1" << "" << false << QList<int>{};
+        QTest::newRow("S2E5, the series' last: from the start")
+            << nada << QList<qint64>{-500002005} << 1 << 1 << "" << "T1 E1" << "" << false << QList<int>{};
+        QTest::newRow("S1E2 finished, S1E3 not aired: S2E1")
+            << nada << QList<qint64>{-500001002} << 2 << 1 << "" << "T2 E1" << "1:3" << false << QList<int>{1, 3};
+        QTest::newRow("S2E2 in progress past finished S1E3")
+            << QList<qint64>{-500002002, 75'000} << QList<qint64>{-500001003} << 2 << 2 << "1:15" << "T2 E2" << ""
+            << false << QList<int>{};
+        QTest::newRow("S1E1 in progress before finished S2E1: S2E2")
+            << QList<qint64>{-500001001, 60'000} << QList<qint64>{-500002001} << 2 << 2 << "" << "T2 E2" << ""
+            << false << QList<int>{};
+        QTest::newRow("S1E2 in progress again after the series' end")
+            << QList<qint64>{-500001002, 30'000} << QList<qint64>{-500002005} << 1 << 2 << "0:30" << "T1 E2" << ""
+            << false << QList<int>{};
+        QTest::newRow("another series' finished episode") << nada << QList<qint64>{-501001002} << 1 << 1 << ""
+                                                          << "T1 E1" << "" << false << QList<int>{};
+        QTest::newRow("no season lengths: S1E2 finished, S1E3")
+            << nada << QList<qint64>{-500001002} << 1 << 3 << "" << "T1 E3" << "" << true << QList<int>{};
+        QTest::newRow("no season lengths: after S1E3 its list tells S2E1")
+            << nada << QList<qint64>{-500001003} << 2 << 1 << "" << "T2 E1" << "" << true << QList<int>{1, 4};
     }
     void episodeToWatchNext()
     {
         QFETCH(QList<qint64>, progreso);
+        QFETCH(QList<qint64>, terminados);
         QFETCH(int, temporada);
         QFETCH(int, episodio);
         QFETCH(QString, continuar);
         QFETCH(QString, etiqueta);
+        QFETCH(QString, sinEmitir);
+        QFETCH(bool, sinCuentas);
+        QFETCH(QList<int>, pagina);
+        for (const qint64 id : terminados)
+            esperar(HistorialProgresoService::terminar(id));
         for (qsizetype i = 0; i + 1 < progreso.size(); i += 2)
             esperar(HistorialProgresoService::guardar(progreso[i], progreso[i + 1]));
+        if (!sinEmitir.isEmpty())
+            m_escenario->emision[{sinEmitir.section(u':', 0, 0).toInt(), sinEmitir.section(u':', 1).toInt()}] =
+                QDateTime::fromMSecsSinceEpoch(m_reloj->epochMs()).date().addDays(1).toString(Qt::ISODate).toStdString();
+        if (sinCuentas)
+            m_escenario->temporadas = Json::array({::temporada(1, std::nullopt), ::temporada(2, std::nullopt)});
         auto estado = abrir();
-        QCOMPARE(estado->temporadaSeleccionada(), std::optional<int>(temporada));
-        QCOMPARE(estado->episodioSeleccionado(), std::optional<int>(episodio));
+        QCOMPARE(estado->temporadaSeleccionada(), std::optional<int>(pagina.value(0, temporada)));
+        QCOMPARE(estado->episodioSeleccionado(), std::optional<int>(pagina.value(1, episodio)));
         const QVariantMap paraVer = estado->paraVer();
         QCOMPARE(paraVer.value(QStringLiteral("temporada")).toInt(), temporada);
         QCOMPARE(paraVer.value(QStringLiteral("episodio")).toInt(), episodio);
@@ -373,6 +421,30 @@ private Q_SLOTS:
         QVERIFY(cambios.count() > 0);
         QCOMPARE(estado->paraVer().value(QStringLiteral("etiqueta")).toString(), QStringLiteral("T2 E5"));
         QCOMPARE(estado->paraVer().value(QStringLiteral("continuarDesde")).toString(), QStringLiteral("3:20"));
+    }
+
+    // An episode watched to its end moves the play button on to the next one
+    // at once, into the next season after a season's last; pressed, it plays
+    // that one from its start.
+    void finishingMovesThePlayButtonOn()
+    {
+        auto estado = abrir();
+        QSignalSpy cambios(estado.get(), &DetalleSerieScreenState::episodiosCambiados);
+        esperar(HistorialProgresoService::terminar(-500001001));
+        QVERIFY(cambios.count() > 0);
+        QCOMPARE(estado->paraVer().value(QStringLiteral("etiqueta")).toString(), QStringLiteral("T1 E2"));
+        esperar(HistorialProgresoService::terminar(-500001003));
+        QCOMPARE(estado->paraVer().value(QStringLiteral("etiqueta")).toString(), QStringLiteral("T2 E1"));
+
+        QSignalSpy reproductor(estado.get(), &DetalleSerieScreenState::abrirReproductor);
+        estado->reproducirParaVer();
+        QTRY_COMPARE(reproductor.count(), 1);
+        const QVariantMap p = ultimo(reproductor);
+        QCOMPARE(p.value(QStringLiteral("temporada")).toInt(), 2);
+        QCOMPARE(p.value(QStringLiteral("episodio")).toInt(), 1);
+        QCOMPARE(p.value(QStringLiteral("posicionInicialMs")).toLongLong(), 0);
+        QCOMPARE(estado->temporadaSeleccionada(), std::optional<int>(2));
+        estado->reproductorCerrado(false);
     }
 
     // Pressed, it plays that episode as its card would (the resume question

@@ -13,6 +13,7 @@
 #include "controls_visibility.h"
 #include "fake_media_engine.h"
 #include "history.h"
+#include "identity.h"
 #include "key_map.h"
 #include "loopback_server.h"
 #include "mpris.h"
@@ -760,6 +761,35 @@ private Q_SLOTS:
         // The running time goes with a kept position (the home page's bar).
         const qint64 *medida = duracionesHistorialGlobal().find(550);
         QCOMPARE(medida ? *medida : qint64(0), guardada > 0 ? duracion : qint64(0));
+    }
+
+    // Closed near its end, an episode becomes its series' last finished one;
+    // a movie there, or an episode closed earlier, records nothing.
+    void episodioTerminadoSeRecuerda_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<qint64>("posicion");
+        QTest::addColumn<bool>("terminado");
+        QTest::newRow("episodio al final") << "series" << 89 * kMin + 40'000 << true;
+        QTest::newRow("episodio a medias") << "series" << 89 * kMin << false;
+        QTest::newRow("película al final") << "movie" << 89 * kMin + 40'000 << false;
+    }
+    void episodioTerminadoSeRecuerda()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(qint64, posicion);
+        QFETCH(bool, terminado);
+        const qint64 id = tipo == QLatin1String("series") ? idProgresoEpisodio(1399, 2, 5) : 550;
+        auto *e = crear(1, 0, tipo);
+        e->setContenidoId(id);
+        motor()->emitDuration(90 * kMin);
+        motor()->emitPosition(posicion);
+        e->cerrarReproductor();
+        girar();
+        const qint64 *ultimo = ultimosTerminadosGlobal().find(1399);
+        QCOMPARE(ultimo ? *ultimo : 0, terminado ? id : 0);
+        QCOMPARE(ultimosTerminadosGlobal().size(), terminado ? 1 : 0);
+        QCOMPARE(guardado(id), terminado || tipo == QLatin1String("movie") ? 0 : posicion);
     }
 
     void elProgresoSeEscribeCadaCincoSegundos()

@@ -193,6 +193,47 @@ private Q_SLOTS:
         QVERIFY(!almacen().contains(kPrefijoHistorialDuracion + kInvitado));
     }
 
+    // An episode watched to its end is forgotten like any title and becomes
+    // its series' last finished one (a movie's end records nothing); that
+    // survives a reload, stays with its profile and goes with its data.
+    void episodioTerminado()
+    {
+        const qint64 s1e3 = idProgresoEpisodio(1399, 1, 3);
+        const qint64 s2e1 = idProgresoEpisodio(1399, 2, 1);
+        const qint64 otra = idProgresoEpisodio(42, 1, 1);
+        const QString perfil = QStringLiteral("p1");
+        const QString clave = kPrefijoUltimoTerminado + perfil;
+        esperar(HistorialProgresoService::cargar(perfil));
+        esperar(HistorialProgresoService::guardar(s1e3, 2'500'000, 2'600'000));
+        esperar(HistorialProgresoService::registrarPelicula(j(R"({"id":1399,"__progress_id":-1399001003})")));
+        esperar(HistorialProgresoService::guardar(550, 7'000'000));
+
+        esperar(HistorialProgresoService::terminar(s1e3));
+        esperar(HistorialProgresoService::terminar(550));
+        esperar(HistorialProgresoService::terminar(otra));
+        QVERIFY(historialProgresoGlobal().isEmpty());
+        QVERIFY(peliculasHistorialGlobal().isEmpty());
+        QVERIFY(duracionesHistorialGlobal().isEmpty());
+        QCOMPARE(ultimosTerminadosGlobal().keys(), (QList<qint64>{1399, 42}));
+        QCOMPARE(ultimosTerminadosGlobal().at(1399), s1e3);
+        // A later one replaces it; forgetting a title is no finish.
+        esperar(HistorialProgresoService::terminar(s2e1));
+        esperar(HistorialProgresoService::eliminar(idProgresoEpisodio(1399, 3, 1)));
+        QCOMPARE(leer(clave), QStringLiteral(R"({"1399":-1399002001,"42":-42001001})"));
+
+        HistorialProgresoService::reiniciarParaPruebas();
+        esperar(HistorialProgresoService::cargar(perfil));
+        QCOMPARE(ultimosTerminadosGlobal().keys(), (QList<qint64>{1399, 42}));
+        QCOMPARE(ultimosTerminadosGlobal().at(1399), s2e1);
+        esperar(HistorialProgresoService::cargar(QStringLiteral("p2")));
+        QVERIFY(ultimosTerminadosGlobal().isEmpty());
+
+        esperar(HistorialProgresoService::eliminarDatosPerfil(perfil));
+        QVERIFY(!almacen().contains(clave));
+        esperar(HistorialProgresoService::cargar(perfil));
+        QVERIFY(ultimosTerminadosGlobal().isEmpty());
+    }
+
     void eliminarDatosDePerfil()
     {
         esperar(HistorialProgresoService::cargar(QStringLiteral("a/b")));

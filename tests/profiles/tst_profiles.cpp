@@ -209,6 +209,7 @@ private Q_SLOTS:
         resultado(std::move(a1));
         esperar(HistorialProgresoService::guardar(550, 60'000));
         esperar(HistorialProgresoService::registrarPelicula(j(R"({"id":550,"media_type":"movie"})")));
+        esperar(HistorialProgresoService::terminar(-1399001003));
         esperar(PreferenciasReproduccionPerfilService::guardarAudio(550, QStringLiteral("Español")));
         esperar(PreferenciasReproduccionPerfilService::guardarSubtitulo(550, QStringLiteral("en")));
         esperar(PreferenciasReproduccionPerfilService::guardarRetrasoSubtitulos(550, QStringLiteral("en"), 400));
@@ -240,6 +241,7 @@ private Q_SLOTS:
         QCOMPARE(peliculasHistorialGlobal().keys(), QList<qint64>{550});
         QCOMPARE(leer(kPrefijoHistorial + ana.id), QStringLiteral(R"({"550":60000})"));
         QCOMPARE(leer(kPrefijoHistorialMeta + ana.id), QStringLiteral(R"([{"id":550,"media_type":"movie"}])"));
+        QCOMPARE(leer(kPrefijoUltimoTerminado + ana.id), QStringLiteral(R"({"1399":-1399001003})"));
         QCOMPARE(PreferenciasReproduccionPerfilService::audioPara(550), std::optional<QString>(QStringLiteral("español")));
         QCOMPARE(PreferenciasReproduccionPerfilService::subtituloPara(550), std::optional<QString>(QStringLiteral("en")));
         QVERIFY(leer(kPrefijoPreferenciasReproduccion + ana.id).contains(QStringLiteral(R"("550":"español")")));
@@ -257,6 +259,7 @@ private Q_SLOTS:
         esperar(PerfilVextoService::seleccionar(beto.id));
         QVERIFY(miListaGlobal().isEmpty());
         QVERIFY(historialProgresoGlobal().isEmpty());
+        QVERIFY(ultimosTerminadosGlobal().isEmpty());
         QVERIFY(audioPreferidoPerfilGlobal().isEmpty());
         QVERIFY(FavoritosTv::lista().isEmpty());
     }
