@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Vexto.Shell
 
 // Root of the interface: the root navigation stack opening on the splash, the
@@ -23,6 +24,29 @@ Item {
         }
         replaceExit: Transition {
             NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 220 }
+        }
+
+        // The first page after the splash is usable once it has faded in and
+        // a frame of it is on screen.
+        onBusyChanged: app.avisarSiUtilizable()
+        onCurrentItemChanged: app.avisarSiUtilizable()
+    }
+
+    property bool utilizable: false
+    function avisarSiUtilizable() {
+        const pagina = stack.currentItem
+        if (app.utilizable || stack.busy || !pagina || pagina.objectName === "splash")
+            return
+        app.utilizable = true
+        app.paginaUtilizable = pagina.objectName === "mainNavigationScreen" ? "inicio" : "login"
+    }
+    property string paginaUtilizable
+    Connections {
+        target: app.paginaUtilizable !== "" ? app.Window.window : null
+        ignoreUnknownSignals: true
+        function onFrameSwapped() {
+            AppInfo.pantallaUtilizable(app.paginaUtilizable)
+            app.paginaUtilizable = ""
         }
     }
 
