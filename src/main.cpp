@@ -3,6 +3,7 @@
 #include "app_identity.h"
 #include "app_info.h"
 #include "arranque.h"
+#include "async.h"
 #include "auth_service.h"
 #include "image_cache.h"
 #include "log.h"
@@ -59,10 +60,6 @@ int main(int argc, char *argv[])
     // Qt resets the numeric locale; libmpv refuses to start without "C".
     std::setlocale(LC_NUMERIC, "C");
 
-    QString errorMotor;
-    if (!vexto::MediaEngine::ensureInitialized(&errorMotor))
-        vexto::log::line(QStringLiteral("[VEXTO BOOT] %1 no disponible: %2").arg(vexto::MediaEngine::engineName(), errorMotor));
-
     vexto::InstanciaUnica instancia;
     if (!instancia.asegurarInstanciaUnicaVextoWindows()) {
         vexto::log::line(QStringLiteral("[VEXTO WINDOWS] instancia existente reactivada"));
@@ -108,6 +105,14 @@ int main(int argc, char *argv[])
         QObject::disconnect(*primerFotograma);
         delete primerFotograma;
         vexto::log::line(QStringLiteral("[VEXTO BOOT] primer fotograma a los %1 ms").arg(desdeInicio.elapsed()));
+        // The media engine, once the window is up: its library is opened on a
+        // worker thread while the splash is on screen.
+        vexto::startDetached([]() -> QCoro::Task<> {
+            auto preparacion = vexto::MediaEngine::ensureInitializedOffThread();
+            const vexto::MediaResult listo = co_await std::move(preparacion);
+            if (!listo)
+                vexto::log::line(QStringLiteral("[VEXTO BOOT] %1 no disponible: %2").arg(vexto::MediaEngine::engineName(), listo.error));
+        }());
         // The desktop's media controls, once the window is up (nothing when
         // there is no session bus).
         QMetaObject::invokeMethod(qApp, [] {

@@ -66,11 +66,23 @@ void VideoSplashScreenState::fallo(const QString &error)
 
 void VideoSplashScreenState::comenzarIntro()
 {
-    QString error;
-    if (!MediaEngine::ensureInitialized(&error)) {
-        fallo(error);
-        return;
-    }
+    // The engine's library is opened off the interface thread, so the first
+    // frame stays on screen and keeps answering while it loads.
+    startDetached([](QPointer<VideoSplashScreenState> self) -> QCoro::Task<> {
+        auto preparacion = MediaEngine::ensureInitializedOffThread();
+        const MediaResult listo = co_await std::move(preparacion);
+        if (!self || self->m_left)
+            co_return;
+        if (!listo) {
+            self->fallo(listo.error);
+            co_return;
+        }
+        self->abrirIntro();
+    }(this));
+}
+
+void VideoSplashScreenState::abrirIntro()
+{
     m_engine = MediaEngine::create(this);
     if (!m_engine) {
         fallo(QStringLiteral("no se pudo crear el reproductor"));

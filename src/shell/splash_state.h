@@ -54,6 +54,7 @@ Q_SIGNALS:
 
 private:
     void comenzarIntro();
+    void abrirIntro();
     void resolverDestinoDespuesDelIntro();
     void fallo(const QString &error);
 
