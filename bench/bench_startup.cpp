@@ -123,9 +123,16 @@ Arranque lanzar(const QString &programa, const QString &carpeta, const QByteArra
     p.start(programa, {});
     if (!p.waitForStarted(5000))
         return r;
+    // VEXTO_BENCH_TRAZA=1 prints every line of the program with its arrival time.
+    static const bool traza = qEnvironmentVariableIntValue("VEXTO_BENCH_TRAZA") == 1;
     while (reloj.elapsed() < 30000 && p.state() == QProcess::Running) {
         p.waitForReadyRead(5);
-        r.salida += p.readAllStandardError();
+        const QByteArray nuevo = p.readAllStandardError();
+        if (traza)
+            for (const QByteArray &l : nuevo.split('\n'))
+                if (!l.isEmpty())
+                    std::fprintf(stderr, "%6lld %s\n", static_cast<long long>(reloj.elapsed()), l.constData());
+        r.salida += nuevo;
         if (r.salida.contains(linea)) {
             r.ms = reloj.elapsed();
             r.rssKb = residentKb(p.processId());

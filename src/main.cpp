@@ -87,11 +87,6 @@ int main(int argc, char *argv[])
     const bool updateGate = vexto::usarUpdateGate(canal);
     vexto::log::line(QStringLiteral("[VEXTO BOOT] interfaz inmediata | channel=%1 | updateGate=%2")
                          .arg(canal, updateGate ? QStringLiteral("true") : QStringLiteral("false")));
-    // Window lists and task switchers show the icon the window carries.
-    QIcon icono;
-    for (int lado : {16, 24, 32, 48, 64, 128, 256})
-        icono.addFile(QStringLiteral(":/icons/%1x%1/vexto-dazir.png").arg(lado), QSize(lado, lado));
-    QGuiApplication::setWindowIcon(icono);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vexto/Shell/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
@@ -105,17 +100,24 @@ int main(int argc, char *argv[])
         QObject::disconnect(*primerFotograma);
         delete primerFotograma;
         vexto::log::line(QStringLiteral("[VEXTO BOOT] primer fotograma a los %1 ms").arg(desdeInicio.elapsed()));
-        // The media engine, once the window is up: its library is opened on a
-        // worker thread while the splash is on screen.
-        vexto::startDetached([]() -> QCoro::Task<> {
-            auto preparacion = vexto::MediaEngine::ensureInitializedOffThread();
-            const vexto::MediaResult listo = co_await std::move(preparacion);
-            if (!listo)
-                vexto::log::line(QStringLiteral("[VEXTO BOOT] %1 no disponible: %2").arg(vexto::MediaEngine::engineName(), listo.error));
-        }());
-        // The desktop's media controls, once the window is up (nothing when
-        // there is no session bus).
+        // The rest waits until the window is on screen, on the interface
+        // thread (frames may be swapped on the render thread).
         QMetaObject::invokeMethod(qApp, [] {
+            // The media engine: its library is opened on a worker thread
+            // while the splash is shown.
+            vexto::startDetached([]() -> QCoro::Task<> {
+                auto preparacion = vexto::MediaEngine::ensureInitializedOffThread();
+                const vexto::MediaResult listo = co_await std::move(preparacion);
+                if (!listo)
+                    vexto::log::line(QStringLiteral("[VEXTO BOOT] %1 no disponible: %2").arg(vexto::MediaEngine::engineName(), listo.error));
+            }());
+            // Window lists and task switchers show the icon the window
+            // carries: seven pictures to decode and the image plugins to load.
+            QIcon icono;
+            for (int lado : {16, 24, 32, 48, 64, 128, 256})
+                icono.addFile(QStringLiteral(":/icons/%1x%1/vexto-dazir.png").arg(lado), QSize(lado, lado));
+            QGuiApplication::setWindowIcon(icono);
+            // The desktop's media controls (nothing when there is no session bus).
             if (!vexto::exportarMprisVexto())
                 vexto::log::line(QStringLiteral("[VEXTO BOOT] controles multimedia del escritorio no disponibles"));
         }, Qt::QueuedConnection);

@@ -17,11 +17,23 @@ FocusScope {
         color: "black"
         visible: !estado.mostrarApp
 
-        BusyIndicator {
+        // Only a check that takes a while shows that it is waiting: a spinner
+        // for a few milliseconds is flicker, and drawing it costs the first
+        // frame more than the rest of the window.
+        Loader {
             anchors.centerIn: parent
+            active: estado.comprobando && esperaLarga.lista
+            sourceComponent: BusyIndicator {
+                running: true
+                palette.dark: Theme.accent
+            }
+        }
+        Timer {
+            id: esperaLarga
+            property bool lista: false
+            interval: 400
             running: estado.comprobando
-            visible: estado.comprobando
-            palette.dark: Theme.accent
+            onTriggered: lista = true
         }
     }
 
