@@ -63,6 +63,7 @@ Item {
     // shown is done with.
     Item {
         id: preparadas
+        objectName: "paginasPreparadas"
         anchors.fill: parent
         z: -1
         property var incubadora: null
