@@ -10,7 +10,10 @@ import Vexto.Shell
 Rectangle {
     id: pagina
     objectName: "splash"
-    color: "black"
+    // The window's black shows through until the video plays (nothing to
+    // draw for the first frame); from then on the page hides the one made
+    // behind it.
+    color: estado.videoReady ? "black" : "transparent"
 
     // Where pages made ahead wait, out of sight; it outlives the splash.
     // Without one, the next page is made when the splash leaves.
@@ -38,6 +41,8 @@ Rectangle {
         source: "file:" + AppInfo.assetPath("logo_tv_inicio.jpg")
         fillMode: Image.PreserveAspectFit
         sourceSize: Qt.size(1280, 720)
+        // Decoded off the interface thread: the window does not wait for it.
+        asynchronous: true
     }
 
     // A key or a click skips the intro.

@@ -12,10 +12,12 @@ FocusScope {
 
     VextoUpdateGateState { id: estado }
 
+    // While the check runs the window's own black shows through: a first
+    // frame with nothing to draw on it is the quickest there is.
     Rectangle {
         anchors.fill: parent
         color: "black"
-        visible: !estado.mostrarApp
+        visible: estado.requerida
 
         // Only a check that takes a while shows that it is waiting: a spinner
         // for a few milliseconds is flicker, and drawing it costs the first
