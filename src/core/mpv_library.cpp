@@ -128,4 +128,6 @@ VEXTO_MPV(int, mpv_render_context_render, (mpv_render_context *ctx, mpv_render_p
           MPV_ERROR_UNINITIALIZED)
 VEXTO_MPV_VOID(mpv_render_context_set_update_callback,
                (mpv_render_context *ctx, mpv_render_update_fn callback, void *callback_ctx), (ctx, callback, callback_ctx))
+VEXTO_MPV(uint64_t, mpv_render_context_update, (mpv_render_context *ctx), (ctx), 0)
+VEXTO_MPV_VOID(mpv_render_context_report_swap, (mpv_render_context *ctx), (ctx))
 VEXTO_MPV_VOID(mpv_render_context_free, (mpv_render_context *ctx), (ctx))
