@@ -6,7 +6,8 @@ import Vexto.Account
 
 // The sign-in screen: e-mail and password on one side, device pairing by QR
 // code on the other (stacked on small windows). Its texts are English and are
-// not translated. All behaviour lives in LoginVipState.
+// not translated; only the notice of why the user is here again is, being one
+// of the program's messages. All behaviour lives in LoginVipState.
 Item {
     id: root
     objectName: "loginScreen"
@@ -14,6 +15,9 @@ Item {
     // Pairing starts once the screen is up; layout tests turn it off.
     property bool vincularAlMostrar: true
     property alias estado: estado
+    // Why the user is here again (a session the backend no longer takes),
+    // shown in the interface language above the fields; "" for none.
+    property string aviso
 
     readonly property bool compacto: width < 720
     readonly property bool ancho: width >= 980 && height >= 650
@@ -203,6 +207,36 @@ Item {
                         wrapMode: Text.WordWrap
                     }
                     Item { width: 1; height: root.compacto ? 24 : 32 }
+                    Rectangle {
+                        id: avisoSesion
+                        objectName: "sessionNotice"
+                        visible: root.aviso !== ""
+                        width: parent.width
+                        height: visible ? textoAviso.implicitHeight + 24 : 0
+                        radius: 12
+                        color: Qt.rgba(0xFF / 255, 0x8A / 255, 0x80 / 255, 0.12)
+                        border.width: 1
+                        border.color: Qt.rgba(0xFF / 255, 0x8A / 255, 0x80 / 255, 0.45)
+                        VextoIcon {
+                            id: iconoAviso
+                            x: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "alert"
+                            size: 20
+                            color: Theme.danger
+                        }
+                        Text {
+                            id: textoAviso
+                            objectName: "sessionNoticeText"
+                            x: iconoAviso.x + iconoAviso.width + 12
+                            width: parent.width - x - 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            texto: root.aviso
+                            font.pixelSize: 14
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                    Item { width: 1; height: avisoSesion.visible ? 16 : 0 }
                     LoginCampo {
                         id: email
                         objectName: "emailField"

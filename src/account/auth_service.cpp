@@ -327,29 +327,74 @@ QCoro::Task<QVariantMap> VextoAuthService::restaurarSesion()
                           {kEmail, leido(kClaveEmail).trimmed()}};
 }
 
-QCoro::Task<> VextoAuthService::cerrarSesion()
+namespace {
+
+// Sign-out, with or without telling the backend.
+QCoro::Task<> terminarSesion(bool avisarAlServidor)
 {
     // The mark is in the store before the keychain is asked anything, so no
     // later start restores this session whatever the keychain does.
     const bool yaCerrada = sesionCerrada();
-    escribir(kClaveSesionCerrada, QStringLiteral("1"));
+    escribir(VextoAuthService::kClaveSesionCerrada, QStringLiteral("1"));
     QString token;
-    if (!yaCerrada) {
+    if (avisarAlServidor && !yaCerrada) {
         auto lectura = tokenAlmacenado();
         token = (co_await std::move(lectura)).value.value_or(QString());
     }
     if (!token.isEmpty()) {
         HttpHeaders cabeceras{{"Authorization", "Bearer " + token.toUtf8()}};
-        auto llamada = llamar(QStringLiteral("logout"), std::nullopt, std::move(cabeceras), limites().logout);
+        auto llamada = llamar(QStringLiteral("logout"), std::nullopt, std::move(cabeceras),
+                              VextoAuthService::limites().logout);
         const Respuesta r = co_await std::move(llamada);
         if (!exito(r))
             registrar(QStringLiteral("logout sin confirmar: ") + describir(r));
     }
     auto borrado = olvidarToken();
     co_await std::move(borrado);
-    borrar(kClaveNombre);
-    borrar(kClaveEmail);
+    borrar(VextoAuthService::kClaveNombre);
+    borrar(VextoAuthService::kClaveEmail);
     avisarCambioDeCuenta();
+}
+
+// A refused session being checked or ended: the refusals that arrive
+// meanwhile belong to the same session.
+bool g_rechazoEnCurso = false;
+
+} // namespace
+
+QCoro::Task<> VextoAuthService::cerrarSesion()
+{
+    auto salida = terminarSesion(true);
+    co_await std::move(salida);
+}
+
+std::function<void(QString)> &VextoAuthService::alRechazarSesion()
+{
+    static std::function<void(QString)> f;
+    return f;
+}
+
+QCoro::Task<> VextoAuthService::sesionRechazada(QString autorizacion)
+{
+    if (g_rechazoEnCurso || sesionCerrada())
+        co_return;
+    struct EnCurso {
+        EnCurso() { g_rechazoEnCurso = true; }
+        ~EnCurso() { g_rechazoEnCurso = false; }
+    };
+    {
+        const EnCurso enCurso;
+        auto lectura = tokenGuardado();
+        const QString token = (co_await std::move(lectura)).trimmed();
+        // A late answer to a request of a session that has been replaced since.
+        if (token.isEmpty() || autorizacion.trimmed() != QStringLiteral("Bearer ") + token)
+            co_return;
+        registrar(QStringLiteral("el servidor ya no acepta la sesión; se cierra en este equipo"));
+        auto salida = terminarSesion(false);
+        co_await std::move(salida);
+    }
+    if (const auto &avisar = alRechazarSesion())
+        avisar(kMensajeSesionNoValida);
 }
 
 QCoro::Task<CabecerasAutorizadas> VextoAuthService::headersAutorizados(bool incluirDispositivo)
@@ -446,6 +491,9 @@ void instalarCuentaEnArranque()
 {
     InicializacionVexto::restaurarSesion() = [] { return VextoAuthService::restaurarSesion(); };
     NavegacionVexto::instance()->setPaginaLogin(QUrl(QStringLiteral("qrc:/qt/qml/Vexto/Account/LoginVipScreen.qml")));
+    VextoAuthService::alRechazarSesion() = [](QString mensaje) {
+        NavegacionVexto::instance()->pedirInicioDeSesion(mensaje);
+    };
 }
 
 } // namespace vexto

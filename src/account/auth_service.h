@@ -49,6 +49,9 @@ public:
     // restored or used, whatever the keychain still holds.
     static inline const QString kClaveSesionCerrada = QStringLiteral("vexto_signed_out_v1");
     static inline const QString kNombreDispositivo = QStringLiteral("Vexto Dazir Windows");
+    // What the user reads when the backend no longer takes the session.
+    static inline const QString kMensajeSesionNoValida =
+        QStringLiteral("Tu sesión no es válida. Inicia sesión nuevamente.");
 
     // Time limits of the backend calls, in ms; tests shorten them.
     struct Limites {
@@ -70,6 +73,16 @@ public:
     // ms, outcome ignored), then removes token, name and e-mail whatever
     // happened. Account id and device id stay.
     static QCoro::Task<> cerrarSesion();
+    // A request that carried `autorizacion` (its "Authorization" header) was
+    // refused by the backend for its session. When that is still the stored
+    // session, it ends here as cerrarSesion() ends it, except that the
+    // backend, which has let it go already, is not asked to; then
+    // alRechazarSesion() is called. However many refusals arrive together,
+    // one sign-out and one call; a refusal of an earlier session does nothing.
+    static QCoro::Task<> sesionRechazada(QString autorizacion);
+    // Shows the sign-in screen with the message once the session has ended
+    // this way. Empty until the sign-in screen's module installs it.
+    static std::function<void(QString)> &alRechazarSesion();
     // "Accept", plus "Authorization" when a session exists, plus
     // "X-Vexto-Device-ID" when asked for.
     static QCoro::Task<CabecerasAutorizadas> headersAutorizados(bool incluirDispositivo = false);

@@ -59,11 +59,14 @@ FilaHorizontal {
                     visible: zona.containsMouse || itemTop.resaltado
                 }
             }
-            // In front of the picture's left edge, so the whole rank shows.
+            // In front of the picture's left edge, so the whole rank shows;
+            // never taller than the row, whose heading sits right above it.
             NumeroTop {
+                objectName: "numeroTop"
                 x: 0
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 2
+                altoMaximo: carrusel.height - 2
                 rango: itemTop.modelData.rango
             }
         }

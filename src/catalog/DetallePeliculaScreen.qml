@@ -5,14 +5,17 @@ import Vexto.Core
 import Vexto.Shell
 import Vexto.Catalog
 
-// A movie's page on the content stack: backdrop with a slow zoom, play
-// button, title, rating, My List, synopsis, cast and similar titles. All
-// behaviour lives in DetallePeliculaScreenState; this file lays it out and
-// pushes the player when the state asks for it.
+// A movie's page on the content stack: backdrop with a slow zoom and, over
+// its foot, the title, rating, year, running time, genres, the play button
+// ("Continuar" and the time when playing resumes) and My List; then synopsis,
+// cast and similar titles. Without its details the page shows an error view
+// with "REINTENTAR". All behaviour lives in DetallePeliculaScreenState; this
+// file lays it out and pushes the player when the state asks for it.
 //
-// Keyboard: the play button has the focus first; Up and Down move between
-// play, My List and the similar titles, Left and Right along those, Enter,
-// Return or Space presses. The resume question keeps the keyboard while open.
+// Keyboard: the play button has the focus first; Down (or Right) goes to My
+// List, Down again to the similar titles, Up back; Left and Right along the
+// titles, Enter, Return or Space presses. The resume question keeps the
+// keyboard while open; back from the player, the play button has it again.
 FocusScope {
     id: pagina
     objectName: "detallePeliculaScreen"
@@ -25,10 +28,33 @@ FocusScope {
 
     DetallePeliculaScreenState {
         id: estado
-        onAbrirReproductor: (parametros) => {
-            const raiz = Navegacion.vextoRootNavigatorKey
-            if (raiz)
-                raiz.push("qrc:/qt/qml/Vexto/Playback/ReproductorProScreen.qml", parametros)
+        onAbrirReproductor: (parametros) => pagina.abrirReproductor(parametros)
+    }
+
+    // ---- the player ----------------------------------------------------------------------
+
+    // The root stack while a player pushed by this page is open, and its depth then.
+    property var pilaReproductor: null
+    property int profundidadReproductor: 0
+
+    function abrirReproductor(parametros) {
+        const raiz = Navegacion.vextoRootNavigatorKey
+        const reproductor = raiz ? raiz.push("qrc:/qt/qml/Vexto/Playback/ReproductorProScreen.qml", parametros) : null
+        if (!reproductor)
+            return
+        pilaReproductor = raiz
+        profundidadReproductor = raiz.depth
+    }
+
+    // Back from the player, the keyboard is on the play button that opened it.
+    Connections {
+        target: pagina.pilaReproductor
+        enabled: pagina.profundidadReproductor > 0
+        function onDepthChanged() {
+            if (pagina.pilaReproductor.depth < pagina.profundidadReproductor) {
+                pagina.profundidadReproductor = 0
+                Qt.callLater(() => botonReproducir.forceActiveFocus())
+            }
         }
     }
 
@@ -87,16 +113,20 @@ FocusScope {
     NumberAnimation { id: deslizar; target: desplazable; property: "contentY"; duration: 200; easing.type: Easing.OutCubic }
 
     // The page itself holds the focus only when what had it went away: the
-    // arrows start again from the play button.
+    // arrows start again from the play button (the retry button on the error view).
     Connections {
         target: pagina.Window
         function onActiveFocusItemChanged() {
             if (pagina.Window.activeFocusItem === pagina)
-                Qt.callLater(() => { if (pagina.Window.activeFocusItem === pagina) botonReproducir.forceActiveFocus() })
+                Qt.callLater(() => {
+                    if (pagina.Window.activeFocusItem === pagina)
+                        (estado.error || estado.reintentando ? botonReintentar : botonReproducir).forceActiveFocus()
+                })
         }
     }
 
-    // The resume question takes the keyboard while it is open, and gives it back.
+    // The resume question takes the keyboard while it is open, and gives it
+    // back; so does the error view's retry button, once the page has loaded.
     Connections {
         target: estado
         function onCambiado() {
@@ -104,14 +134,59 @@ FocusScope {
                 continuarViendo.forceActiveFocus()
             else if (estado.preguntaReanudar === "" && dialogoReanudar.activeFocus)
                 botonReproducir.forceActiveFocus()
+            else if (pagina.activeFocus && estado.error && !botonReintentar.activeFocus)
+                botonReintentar.forceActiveFocus()
+            else if (botonReintentar.activeFocus && !estado.error && !estado.reintentando)
+                botonReproducir.forceActiveFocus()
         }
     }
 
     Rectangle { anchors.fill: parent; color: Theme.page }
 
+    // ---- the details could not be loaded -----------------------------------------------
+
+    Item {
+        objectName: "errorPelicula"
+        anchors.fill: parent
+        visible: estado.error || estado.reintentando
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 64, 420)
+            spacing: 18
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 56
+                height: 56
+                VextoIcon { anchors.centerIn: parent; visible: !estado.reintentando; name: "alert"; size: 56; color: Theme.textMuted }
+                BusyIndicator { objectName: "reintentandoPelicula"; anchors.fill: parent; visible: estado.reintentando; running: visible }
+            }
+            Text {
+                width: parent.width
+                texto: "No se pudo cargar esta película."
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font.pixelSize: 17
+                color: Theme.textDim
+            }
+            VextoButton {
+                id: botonReintentar
+                objectName: "reintentarPelicula"
+                anchors.horizontalCenter: parent.horizontalCenter
+                texto: "REINTENTAR"
+                leftPadding: 28
+                rightPadding: 28
+                onClicked: estado.reintentar()
+            }
+        }
+    }
+
+    // ---- content -------------------------------------------------------------------------
+
     Flickable {
         id: desplazable
+        objectName: "contenidoPelicula"
         anchors.fill: parent
+        visible: !estado.error && !estado.reintentando
         contentWidth: width
         contentHeight: columna.height + 48
         boundsBehavior: Flickable.StopAtBounds
@@ -125,65 +200,113 @@ FocusScope {
             width: desplazable.width
             spacing: 18
 
-            // Backdrop with its slow zoom, the fade to the page and the play button.
+            // Backdrop with its slow zoom and the fade to the page; over its
+            // foot the title, the facts and the two buttons.
             Item {
+                id: marco
                 width: parent.width
-                height: 450 + 36
-                Item {
-                    id: marco
-                    width: parent.width
-                    height: 450
-                    clip: true
-                    Rectangle { anchors.fill: parent; color: Theme.card }
-                    ImagenRemota {
-                        id: fondo
-                        anchors.fill: parent
-                        url: estado.fondo
-                        visible: !fallo
-                        transformOrigin: Item.Top
-                        SequentialAnimation on scale {
-                            loops: Animation.Infinite
-                            running: pagina.visible
-                            NumberAnimation { from: 1.0; to: 1.1; duration: 20000; easing.type: Easing.InOutQuad }
-                            NumberAnimation { from: 1.1; to: 1.0; duration: 20000; easing.type: Easing.InOutQuad }
-                        }
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        gradient: Gradient {
-                            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.15) }
-                            GradientStop { position: 0.6; color: Qt.rgba(0, 0, 0, 0.35) }
-                            GradientStop { position: 1.0; color: Theme.page }
-                        }
+                height: 450
+                clip: true
+                Rectangle { anchors.fill: parent; color: Theme.card }
+                ImagenRemota {
+                    id: fondo
+                    anchors.fill: parent
+                    url: estado.fondo
+                    visible: !fallo
+                    transformOrigin: Item.Top
+                    SequentialAnimation on scale {
+                        loops: Animation.Infinite
+                        running: pagina.visible
+                        NumberAnimation { from: 1.0; to: 1.1; duration: 20000; easing.type: Easing.InOutQuad }
+                        NumberAnimation { from: 1.1; to: 1.0; duration: 20000; easing.type: Easing.InOutQuad }
                     }
                 }
                 Rectangle {
-                    id: botonReproducir
-                    objectName: "botonReproducir"
-                    focus: true
-                    KeyNavigation.down: botonMiLista
-                    Keys.onReturnPressed: estado.verificarYReproducir(false)
-                    Keys.onEnterPressed: estado.verificarYReproducir(false)
-                    Keys.onSpacePressed: estado.verificarYReproducir(false)
-                    onActiveFocusChanged: pagina.mostrar(this)
-                    scale: activeFocus && Navegacion.teclado ? 1.08 : 1
-                    Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
-                    width: 76
-                    height: 76
-                    radius: 38
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    anchors.verticalCenter: marco.bottom
-                    color: areaReproducir.pressed ? Qt.darker(Theme.accent, 1.2) : Theme.accent
-                    border.color: Qt.rgba(1, 1, 1, 0.35)
-                    border.width: 2
-                    VextoIcon { anchors.centerIn: parent; anchors.horizontalCenterOffset: 3; name: "play"; size: 38; color: "white" }
-                    MouseArea {
-                        id: areaReproducir
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: estado.verificarYReproducir(false)
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.15) }
+                        GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.4) }
+                        GradientStop { position: 1.0; color: Theme.page }
                     }
-                    VextoAnilloFoco {}
+                }
+                Column {
+                    id: cabecera
+                    x: 32
+                    width: parent.width - 64
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 12
+                    spacing: 14
+                    Text {
+                        id: tituloPelicula
+                        objectName: "tituloPelicula"
+                        width: parent.width
+                        texto: estado.titulo
+                        traducir: estado.titulo === "Título no disponible"
+                        font.pixelSize: 30
+                        font.bold: true
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                    FichaDetalle {
+                        width: parent.width
+                        valoracion: estado.valoracion
+                        anio: estado.anio
+                        duracion: estado.duracion
+                        generos: estado.generos
+                    }
+                    // Room for the focus ring and the focused button's growth.
+                    Row {
+                        spacing: 14
+                        topPadding: 4
+                        bottomPadding: 6
+                        BotonReproducirDetalle {
+                            id: botonReproducir
+                            objectName: "botonReproducir"
+                            focus: true
+                            continuarDesde: estado.continuarDesde
+                            KeyNavigation.down: botonMiLista
+                            KeyNavigation.right: botonMiLista
+                            onActiveFocusChanged: pagina.mostrar(this)
+                            onPulsado: estado.verificarYReproducir(false)
+                        }
+                        Rectangle {
+                            id: botonMiLista
+                            objectName: "botonMiLista"
+                            KeyNavigation.up: botonReproducir
+                            KeyNavigation.left: botonReproducir
+                            KeyNavigation.down: similares.visible ? similares : null
+                            Keys.onReturnPressed: estado.alternarMiLista()
+                            Keys.onEnterPressed: estado.alternarMiLista()
+                            Keys.onSpacePressed: estado.alternarMiLista()
+                            onActiveFocusChanged: pagina.mostrar(this)
+                            width: filaLista.implicitWidth + 32
+                            height: 48
+                            radius: 12
+                            color: estado.enMiLista ? Theme.accentSoft : (areaLista.containsMouse ? Theme.cardRaised : Theme.card)
+                            border.color: estado.enMiLista ? Theme.accentBorder : Theme.border
+                            Row {
+                                id: filaLista
+                                anchors.centerIn: parent
+                                spacing: 8
+                                VextoIcon { name: estado.enMiLista ? "check" : "plus"; size: 18; anchors.verticalCenter: parent.verticalCenter }
+                                Text {
+                                    texto: estado.enMiLista ? "EN MI LISTA" : "MI LISTA"
+                                    font.pixelSize: 14
+                                    font.bold: true
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
+                            MouseArea {
+                                id: areaLista
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: estado.alternarMiLista()
+                            }
+                            VextoAnilloFoco {}
+                        }
+                    }
                 }
             }
 
@@ -191,63 +314,6 @@ FocusScope {
                 x: 32
                 width: parent.width - 64
                 spacing: 16
-
-                Text {
-                    Layout.fillWidth: true
-                    texto: estado.titulo
-                    traducir: estado.titulo === "Título no disponible"
-                    font.pixelSize: 30
-                    font.bold: true
-                    wrapMode: Text.WordWrap
-                }
-
-                Row {
-                    spacing: 8
-                    VextoIcon { name: "star"; size: 18; color: "#F5C518"; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
-                        texto: estado.valoracion
-                        traducir: false
-                        font.pixelSize: 16
-                        color: Theme.textDim
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
-
-                Rectangle {
-                    id: botonMiLista
-                    objectName: "botonMiLista"
-                    KeyNavigation.up: botonReproducir
-                    KeyNavigation.down: similares.visible ? similares : null
-                    Keys.onReturnPressed: estado.alternarMiLista()
-                    Keys.onEnterPressed: estado.alternarMiLista()
-                    Keys.onSpacePressed: estado.alternarMiLista()
-                    onActiveFocusChanged: pagina.mostrar(this)
-                    Layout.preferredWidth: filaLista.implicitWidth + 32
-                    Layout.preferredHeight: 42
-                    radius: 21
-                    color: estado.enMiLista ? Theme.accentSoft : (areaLista.containsMouse ? Theme.cardRaised : Theme.card)
-                    border.color: estado.enMiLista ? Theme.accentBorder : Theme.border
-                    Row {
-                        id: filaLista
-                        anchors.centerIn: parent
-                        spacing: 8
-                        VextoIcon { name: estado.enMiLista ? "check" : "plus"; size: 18; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            texto: estado.enMiLista ? "EN MI LISTA" : "MI LISTA"
-                            font.pixelSize: 14
-                            font.bold: true
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                    }
-                    MouseArea {
-                        id: areaLista
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: estado.alternarMiLista()
-                    }
-                    VextoAnilloFoco {}
-                }
 
                 Text { texto: "SINOPSIS"; font.pixelSize: 15; font.bold: true; font.letterSpacing: 1.2; color: Theme.textDim }
                 Text {
@@ -335,17 +401,12 @@ FocusScope {
         BusyIndicator { anchors.centerIn: parent; running: parent.visible; width: 56; height: 56 }
     }
 
-    // Back to where the page was opened from; over the loading overlay.
-    Rectangle {
-        objectName: "volverDetalle"
-        x: 20
-        y: 20
-        width: 44
-        height: 44
-        radius: 22
-        color: areaVolver.containsMouse ? Qt.rgba(0, 0, 0, 0.75) : Qt.rgba(0, 0, 0, 0.5)
-        VextoIcon { anchors.centerIn: parent; name: "back"; size: 22; color: "white" }
-        MouseArea { id: areaVolver; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: pagina.atras() }
+    // Back to where the page was opened from; over the error view and the
+    // loading overlay, never over the page's text.
+    BarraVolverDetalle {
+        desplazable: desplazable
+        inicioTexto: cabecera.y
+        onAtras: pagina.atras()
     }
 
     // The resume question.

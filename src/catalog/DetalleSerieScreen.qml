@@ -5,17 +5,20 @@ import Vexto.Core
 import Vexto.Shell
 import Vexto.Catalog
 
-// A series' page on the content stack: backdrop with a slow zoom, name,
-// rating, season count, My List, synopsis, cast, season chips, the selected
+// A series' page on the content stack: backdrop with a slow zoom and, over
+// its foot, the name, rating, year, seasons, running time, genres, the play
+// button for the episode to watch next ("Continuar" and the time when it
+// resumes) and My List; then synopsis, cast, season chips, the selected
 // season's episodes and similar series. All behaviour lives in
 // DetalleSerieScreenState; this file lays it out, pushes the player when the
 // state asks for it and reports back when the player closes.
 //
-// Keyboard: Up and Down move between My List, the season chips, each episode
-// and the similar series; Left and Right along the chips and the similar
-// series; Enter, Return or Space presses (a chip picks its season, an
-// episode plays as a click does). The resume question keeps the keyboard
-// while open.
+// Keyboard: the play button has the focus first; Down (or Right) goes to My
+// List, then Up and Down move between the season chips, each episode and the
+// similar series; Left and Right along the chips and the similar series;
+// Enter, Return or Space presses (a chip picks its season, an episode plays
+// as a click does). The resume question keeps the keyboard while open; back
+// from the player, the keyboard is on what started it.
 FocusScope {
     id: pagina
     objectName: "detalleSerieScreen"
@@ -61,13 +64,28 @@ FocusScope {
     property var pilaReproductor: null
     property int profundidadReproductor: 0
     property var reproductorAbierto: null
+    // The play button started what plays (and the episodes it leads to).
+    property bool desdeBotonReproducir: false
+
+    function reproducirParaVer() {
+        desdeBotonReproducir = true
+        estado.reproducirParaVer()
+    }
+    function elegirEpisodio(indice) {
+        desdeBotonReproducir = false
+        estado.elegirEpisodio(indice)
+    }
 
     function abrirReproductor(parametros) {
         // The keyboard moves to the episode that plays (under the player), so
-        // that the page comes back on it, and where it was, when the player closes.
-        for (let i = 0; i < estado.episodios.length; ++i)
-            if (estado.episodios[i].numero === parametros.episodio)
-                enfocarEpisodio(i)
+        // that the page comes back on it, and where it was, when the player
+        // closes; or it stays on the play button that started it.
+        if (desdeBotonReproducir)
+            botonReproducir.forceActiveFocus()
+        else
+            for (let i = 0; i < estado.episodios.length; ++i)
+                if (estado.episodios[i].numero === parametros.episodio)
+                    enfocarEpisodio(i)
         const raiz = Navegacion.vextoRootNavigatorKey
         const reproductor = raiz ? raiz.push("qrc:/qt/qml/Vexto/Playback/ReproductorProScreen.qml", parametros) : null
         if (!reproductor) {
@@ -88,7 +106,14 @@ FocusScope {
     function reproductorTerminado(siguiente) {
         reproductorAbierto = null
         estado.reproductorCerrado(siguiente)
-        Qt.callLater(() => { if (!pagina.reproductorAbierto) pagina.enfocarEpisodio(pagina.episodioElegido()) })
+        Qt.callLater(() => {
+            if (pagina.reproductorAbierto)
+                return
+            if (pagina.desdeBotonReproducir)
+                botonReproducir.forceActiveFocus()
+            else
+                pagina.enfocarEpisodio(pagina.episodioElegido())
+        })
     }
 
     Connections {
@@ -159,12 +184,12 @@ FocusScope {
         similares.forceActiveFocus()
         return true
     }
-    // Where the keyboard starts: the episode picked, else My List.
+    // Where the keyboard starts again: the episode picked, else the play button.
     function enfocarInicial() {
         if (estado.error)
             botonReintentar.forceActiveFocus()
         else if (!enfocarEpisodio(episodioElegido()))
-            botonMiLista.forceActiveFocus()
+            (botonReproducir.visible ? botonReproducir : botonMiLista).forceActiveFocus()
     }
 
     // The page itself holds the focus when what had it went away (a season's
@@ -190,6 +215,11 @@ FocusScope {
             else if (pagina.activeFocus && estado.error && !estado.cargando && !botonReintentar.activeFocus)
                 botonReintentar.forceActiveFocus()
             else if (botonReintentar.activeFocus && !estado.error)
+                pagina.enfocarInicial()
+        }
+        // A series without seasons has nothing to play: My List takes the keyboard.
+        function onEpisodiosCambiados() {
+            if (!estado.cargando && botonReproducir.activeFocus && !botonReproducir.visible)
                 botonMiLista.forceActiveFocus()
         }
     }
@@ -229,6 +259,8 @@ FocusScope {
                 objectName: "reintentarSerie"
                 anchors.horizontalCenter: parent.horizontalCenter
                 texto: "REINTENTAR"
+                leftPadding: 28
+                rightPadding: 28
                 onClicked: estado.reintentar()
             }
         }
@@ -283,11 +315,12 @@ FocusScope {
                     }
                 }
                 Column {
+                    id: cabecera
                     x: 32
                     width: parent.width - 64
                     anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 18
-                    spacing: 10
+                    anchors.bottomMargin: 12
+                    spacing: 12
                     Rectangle {
                         width: insignia.implicitWidth + 20
                         height: 26
@@ -314,6 +347,68 @@ FocusScope {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                     }
+                    FichaDetalle {
+                        width: parent.width
+                        valoracion: estado.valoracion
+                        anio: estado.anio
+                        temporadas: estado.textoTemporadas
+                        duracion: estado.duracion
+                        generos: estado.generos
+                    }
+                    // Room for the focus ring and the focused button's growth.
+                    Row {
+                        spacing: 14
+                        topPadding: 4
+                        bottomPadding: 6
+                        BotonReproducirDetalle {
+                            id: botonReproducir
+                            objectName: "botonReproducir"
+                            focus: true
+                            visible: estado.paraVer.etiqueta !== undefined
+                            episodio: estado.paraVer.etiqueta !== undefined ? estado.paraVer.etiqueta : ""
+                            continuarDesde: estado.paraVer.continuarDesde !== undefined ? estado.paraVer.continuarDesde : ""
+                            KeyNavigation.down: botonMiLista
+                            KeyNavigation.right: botonMiLista
+                            onActiveFocusChanged: pagina.mostrar(this)
+                            onPulsado: pagina.reproducirParaVer()
+                        }
+                        Rectangle {
+                            id: botonMiLista
+                            objectName: "botonMiLista"
+                            KeyNavigation.up: botonReproducir.visible ? botonReproducir : null
+                            KeyNavigation.left: botonReproducir.visible ? botonReproducir : null
+                            Keys.onDownPressed: (evento) => { evento.accepted = pagina.enfocarTemporadas() || pagina.enfocarEpisodio(0) || pagina.enfocarSimilares() }
+                            Keys.onReturnPressed: estado.alternarMiLista()
+                            Keys.onEnterPressed: estado.alternarMiLista()
+                            Keys.onSpacePressed: estado.alternarMiLista()
+                            onActiveFocusChanged: pagina.mostrar(this)
+                            width: filaLista.implicitWidth + 32
+                            height: 48
+                            radius: 12
+                            color: estado.enMiLista ? Theme.accentSoft : (areaLista.containsMouse ? Theme.cardRaised : Theme.card)
+                            border.color: estado.enMiLista ? Theme.accentBorder : Theme.border
+                            Row {
+                                id: filaLista
+                                anchors.centerIn: parent
+                                spacing: 8
+                                VextoIcon { name: estado.enMiLista ? "check" : "plus"; size: 18; anchors.verticalCenter: parent.verticalCenter }
+                                Text {
+                                    texto: estado.enMiLista ? "EN MI LISTA" : "MI LISTA"
+                                    font.pixelSize: 14
+                                    font.bold: true
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
+                            MouseArea {
+                                id: areaLista
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: estado.alternarMiLista()
+                            }
+                            VextoAnilloFoco {}
+                        }
+                    }
                 }
             }
 
@@ -321,63 +416,6 @@ FocusScope {
                 x: 32
                 width: parent.width - 64
                 spacing: 18
-
-                // Rating, number of seasons and My List.
-                RowLayout {
-                    spacing: 18
-                    Row {
-                        spacing: 8
-                        VextoIcon { name: "star"; size: 18; color: "#F5C518"; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            texto: estado.valoracion
-                            traducir: false
-                            font.pixelSize: 16
-                            color: Theme.textDim
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                    }
-                    Text {
-                        objectName: "numeroTemporadas"
-                        texto: estado.textoTemporadas
-                        font.pixelSize: 16
-                        color: Theme.textDim
-                    }
-                    Rectangle {
-                        id: botonMiLista
-                        objectName: "botonMiLista"
-                        focus: true
-                        Keys.onDownPressed: (evento) => { evento.accepted = pagina.enfocarTemporadas() || pagina.enfocarEpisodio(0) || pagina.enfocarSimilares() }
-                        Keys.onReturnPressed: estado.alternarMiLista()
-                        Keys.onEnterPressed: estado.alternarMiLista()
-                        Keys.onSpacePressed: estado.alternarMiLista()
-                        onActiveFocusChanged: pagina.mostrar(this)
-                        Layout.preferredWidth: filaLista.implicitWidth + 32
-                        Layout.preferredHeight: 42
-                        radius: 21
-                        color: estado.enMiLista ? Theme.accentSoft : (areaLista.containsMouse ? Theme.cardRaised : Theme.card)
-                        border.color: estado.enMiLista ? Theme.accentBorder : Theme.border
-                        Row {
-                            id: filaLista
-                            anchors.centerIn: parent
-                            spacing: 8
-                            VextoIcon { name: estado.enMiLista ? "check" : "plus"; size: 18; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
-                                texto: estado.enMiLista ? "EN MI LISTA" : "MI LISTA"
-                                font.pixelSize: 14
-                                font.bold: true
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                        }
-                        MouseArea {
-                            id: areaLista
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: estado.alternarMiLista()
-                        }
-                        VextoAnilloFoco {}
-                    }
-                }
 
                 Text {
                     visible: estado.sinopsis !== ""
@@ -490,9 +528,9 @@ FocusScope {
                             required property int index
                             readonly property bool elegido: modelData.numero === estado.episodioSeleccionado
                             activeFocusOnTab: true
-                            Keys.onReturnPressed: estado.elegirEpisodio(modelData.indice)
-                            Keys.onEnterPressed: estado.elegirEpisodio(modelData.indice)
-                            Keys.onSpacePressed: estado.elegirEpisodio(modelData.indice)
+                            Keys.onReturnPressed: pagina.elegirEpisodio(modelData.indice)
+                            Keys.onEnterPressed: pagina.elegirEpisodio(modelData.indice)
+                            Keys.onSpacePressed: pagina.elegirEpisodio(modelData.indice)
                             Keys.onUpPressed: {
                                 if (index > 0)
                                     pagina.enfocarEpisodio(index - 1)
@@ -573,7 +611,7 @@ FocusScope {
                                 anchors.fill: parent
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: estado.elegirEpisodio(modelData.indice)
+                                onClicked: pagina.elegirEpisodio(modelData.indice)
                             }
                             VextoAnilloFoco {}
                         }
@@ -650,17 +688,11 @@ FocusScope {
     }
 
     // Back to where the page was opened from (also over the error view and
-    // the loading overlay).
-    Rectangle {
-        objectName: "volverDetalle"
-        x: 20
-        y: 20
-        width: 44
-        height: 44
-        radius: 22
-        color: areaVolver.containsMouse ? Qt.rgba(0, 0, 0, 0.75) : Qt.rgba(0, 0, 0, 0.5)
-        VextoIcon { anchors.centerIn: parent; name: "back"; size: 22; color: "white" }
-        MouseArea { id: areaVolver; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: pagina.atras() }
+    // the loading overlay), never over the page's text.
+    BarraVolverDetalle {
+        desplazable: desplazable
+        inicioTexto: cabecera.y
+        onAtras: pagina.atras()
     }
 
     // The resume question.

@@ -3,15 +3,29 @@ import Vexto.Shell
 import Vexto.Catalog
 
 // A top-10 rank as a big italic number: a dark shadow, a faint white outline
-// and the accent fill, over a short bar fading out to the right.
+// and the accent fill, over a short bar fading out to the right. Given a
+// height it may not pass (altoMaximo > 0), it shrinks towards its bottom-left
+// corner to fit, so a short row's rank stays inside its row.
 Item {
     id: numeroTop
     property int rango: 1
+    property real altoMaximo: 0
     readonly property bool dosCifras: String(rango).length > 1
     readonly property int tamano: dosCifras ? 134 : 152
     readonly property real espaciado: dosCifras ? -12 : -8
     width: relleno.implicitWidth + 8
     height: relleno.implicitHeight + 10
+    // Where the digits' ink begins: the line box above them is empty and may
+    // reach over what lies above (the outline adds a pixel).
+    readonly property real arribaTinta:
+        Math.max(0, relleno.baselineOffset + medidas.tightBoundingRect(String(rango)).y - 1)
+    transformOrigin: Item.BottomLeft
+    scale: altoMaximo > 0 && height - arribaTinta > altoMaximo ? altoMaximo / (height - arribaTinta) : 1
+
+    FontMetrics {
+        id: medidas
+        font: relleno.font
+    }
 
     // One copy of the number (three are stacked); an inline component does
     // not see this file's ids, so it is handed the number.

@@ -486,8 +486,8 @@ QCoro::Task<> CatalogoGridStateRD::cargarTopGeneralUSA()
         auto chartSeries = top10::solicitarTopJustWatch(QStringLiteral("SHOW"));
         const QList<Json> entradasPeliculas = co_await std::move(chartPeliculas);
         const QList<Json> entradasSeries = co_await std::move(chartSeries);
-        auto resolverPeliculas = top10::resolverTopGeneralEnTmdb(entradasPeliculas, false);
-        auto resolverSeries = top10::resolverTopGeneralEnTmdb(entradasSeries, true);
+        auto resolverPeliculas = top10::resolverTopGeneralEnTmdb(entradasPeliculas, false, idioma);
+        auto resolverSeries = top10::resolverTopGeneralEnTmdb(entradasSeries, true, idioma);
         const QList<Json> peliculas = co_await std::move(resolverPeliculas);
         const QList<Json> series = co_await std::move(resolverSeries);
         if (peliculas.isEmpty() || series.isEmpty())
@@ -499,6 +499,8 @@ QCoro::Task<> CatalogoGridStateRD::cargarTopGeneralUSA()
             guardado["series"].push_back(r);
         almacen.setString(claveCache, json::dump(guardado));
         almacen.setInt(claveFecha, Clock::instance().epochMs());
+        for (const QString &anterior : top10::clavesAnteriores(idioma))
+            almacen.remove(anterior);
         // The charts stay cached for their language; only the newest load shows them.
         if (self && self->m_generacionTop == generacion) {
             self->m_topPeliculas = peliculas;
@@ -643,7 +645,8 @@ QVariantMap CatalogoGridStateRD::datosHero(const Json &registro, bool esSerieFor
     else
         insignia = traducirTextoVexto(serie ? QStringLiteral("SERIE DESTACADA") : QStringLiteral("PELÍCULA DESTACADA"));
 
-    const QString titulo = primerTexto(registro, {"__top_title", "name", "title"}, QStringLiteral("Exclusivo"));
+    // The record's own title is in the interface language; the chart's is English.
+    const QString titulo = primerTexto(registro, {"name", "title", "__top_title"}, QStringLiteral("Exclusivo"));
 
     QStringList hechos;
     const QString anio = anioDe(registro);

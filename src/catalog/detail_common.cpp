@@ -3,6 +3,7 @@
 #include "async.h"
 #include "tmdb.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -12,6 +13,40 @@ QString formatearMinutos(qint64 ms)
 {
     const qint64 segundos = qMax<qint64>(0, ms) / 1000;
     return QStringLiteral("%1:%2").arg(segundos / 60).arg(segundos % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString formatearDuracion(qint64 minutos)
+{
+    if (minutos <= 0)
+        return {};
+    const qint64 horas = minutos / 60;
+    const qint64 resto = minutos % 60;
+    if (horas == 0)
+        return QStringLiteral("%1 min").arg(resto);
+    if (resto == 0)
+        return QStringLiteral("%1 h").arg(horas);
+    return QStringLiteral("%1 h %2 min").arg(horas).arg(resto);
+}
+
+QString anioDeFecha(const Json &fecha)
+{
+    const QString texto = fecha.is_string() ? QString::fromStdString(fecha.get<std::string>()).trimmed() : QString();
+    const QDate dia = QDate::fromString(texto, Qt::ISODate);
+    return dia.isValid() ? QString::number(dia.year()) : QString();
+}
+
+QString generosDeDetalles(const Json &detalles)
+{
+    QStringList nombres;
+    const Json *generos = json::find(detalles, "genres");
+    if (!generos || !generos->is_array())
+        return {};
+    for (const Json &g : *generos) {
+        const QString nombre = json::textOfPresent(g, "name").value_or(QString()).trimmed();
+        if (!nombre.isEmpty() && !nombres.contains(nombre))
+            nombres.append(nombre);
+    }
+    return nombres.join(QStringLiteral(", "));
 }
 
 void completarLuego(const std::shared_ptr<Completion> &c)

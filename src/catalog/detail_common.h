@@ -22,6 +22,18 @@ namespace vexto {
 // not capped (1 h 15 min 3 s reads "75:03", 9 s reads "0:09").
 QString formatearMinutos(qint64 ms);
 
+// A running time in whole minutes as the page shows it: "2 h 19 min",
+// "45 min", "2 h"; "" for none (zero, negative).
+QString formatearDuracion(qint64 minutos);
+
+// The year of a TMDB date ("1999-10-15" -> "1999"); "" when the text is not
+// a date.
+QString anioDeFecha(const Json &fecha);
+
+// The names of a TMDB details answer's `genres`, in its order, joined with
+// ", "; TMDB writes them in the language asked for. "" when there are none.
+QString generosDeDetalles(const Json &detalles);
+
 // The cast row: the first 10 objects of a TMDB cast list, in its order, as
 // {nombre (trimmed, "Sin nombre" when empty), personaje (trimmed, may be ""),
 //  foto (w185 image address, "" without a picture)}.

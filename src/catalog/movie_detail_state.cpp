@@ -33,6 +33,8 @@ void sinErrores(const QString &) {}
 DetallePeliculaScreenState::DetallePeliculaScreenState(QObject *parent) : QObject(parent)
 {
     connect(MiListaVexto::instancia(), &MiListaVexto::cambiado, this, &DetallePeliculaScreenState::cambiado);
+    // The play button's "Continuar" follows the saved position.
+    connect(HistorialVexto::instancia(), &HistorialVexto::cambiado, this, &DetallePeliculaScreenState::cambiado);
 }
 
 DetallePeliculaScreenState::~DetallePeliculaScreenState()
@@ -100,6 +102,27 @@ QString DetallePeliculaScreenState::fondo() const
     return poster ? imagenTmdb(*poster, QStringLiteral("w1280")) : QString();
 }
 
+QString DetallePeliculaScreenState::anio() const
+{
+    const Json *fecha = json::find(m_detalles, "release_date");
+    return fecha ? anioDeFecha(*fecha) : QString();
+}
+
+QString DetallePeliculaScreenState::duracion() const
+{
+    const Json *minutos = json::find(m_detalles, "runtime");
+    return minutos ? formatearDuracion(json::truncToInt(*minutos).value_or(0)) : QString();
+}
+
+QString DetallePeliculaScreenState::generos() const { return generosDeDetalles(m_detalles); }
+
+QString DetallePeliculaScreenState::continuarDesde() const
+{
+    // The same rule as the play request: up to 10 s plays from the start.
+    const qint64 *guardada = historialProgresoGlobal().find(idPelicula());
+    return guardada && *guardada > 10000 ? formatearMinutos(*guardada) : QString();
+}
+
 bool DetallePeliculaScreenState::enMiLista() const { return MiListaService::contiene(m_pelicula, false); }
 
 void DetallePeliculaScreenState::iniciar()
@@ -108,21 +131,44 @@ void DetallePeliculaScreenState::iniciar()
     FuentesPeliculasVexto::precalentarFuentesPelicula(m_pelicula);
 }
 
+void DetallePeliculaScreenState::reintentar()
+{
+    if (m_cargandoDetalles)
+        return;
+    m_error = false;
+    m_reintentando = true;
+    m_cargandoSimilares = true;
+    Q_EMIT cambiado();
+    startDetached(cargarSimilaresDeTMDB(), sinErrores);
+    // The streams start from the same TMDB details: warmed again with the page.
+    FuentesPeliculasVexto::precalentarFuentesPelicula(m_pelicula);
+}
+
 QCoro::Task<> DetallePeliculaScreenState::cargarSimilaresDeTMDB()
 {
     QPointer<DetallePeliculaScreenState> self(this);
+    m_cargandoDetalles = true;
     const QUrl url = uriTmdbVexto(urlTmdb(QStringLiteral("/movie/%1").arg(idPelicula()),
                                           QStringLiteral("append_to_response=credits,similar")));
     auto pedido = Http::get(url, {}, 10000);
     const HttpResponse respuesta = co_await std::move(pedido);
     if (!self)
         co_return;
+    Json cuerpo;
     if (respuesta.ok() && respuesta.status == 200) {
         auto decodificado = json::decodeOrNullAsync(respuesta.body);
-        const Json cuerpo = co_await std::move(decodificado);
+        cuerpo = co_await std::move(decodificado);
         if (!self)
             co_return;
-        m_detalles = cuerpo.is_object() ? cuerpo : Json::object();
+    }
+    m_cargandoDetalles = false;
+    m_reintentando = false;
+    // Without its details the page would be half empty: the error view.
+    m_error = !cuerpo.is_object();
+    if (m_error) {
+        log::line(QStringLiteral("[VEXTO DETALLE] no se pudieron cargar los detalles de la película %1").arg(idPelicula()));
+    } else {
+        m_detalles = cuerpo;
         m_detalles["media_type"] = "movie";
         const Json *creditos = json::find(m_detalles, "credits");
         m_reparto = creditos ? construirRepartoPrincipal(json::find(*creditos, "cast") ? *json::find(*creditos, "cast")

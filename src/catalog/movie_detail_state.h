@@ -1,7 +1,8 @@
 #pragma once
 
 // State of a movie's detail page: the details, cast and similar titles from
-// TMDB, the My List button, and the road to the player: the resume question,
+// TMDB (or the error view and its retry when they cannot be had), the My
+// List button, and the road to the player: the resume question,
 // waiting for the movie's prepared streams (usually already fetched while the
 // page was read) and the player's parameters. DetallePeliculaScreen.qml lays
 // it out and pushes the player when `abrirReproductor` is emitted.
@@ -34,11 +35,22 @@ class DetallePeliculaScreenState : public QObject
     Q_PROPERTY(QString titulo READ titulo NOTIFY cambiado)
     Q_PROPERTY(QString valoracion READ valoracion NOTIFY cambiado)
     Q_PROPERTY(QString sinopsis READ sinopsis NOTIFY cambiado)
+    // From the details only: "1999", "2 h 19 min", "Drama, Thriller"; "" when unknown.
+    Q_PROPERTY(QString anio READ anio NOTIFY cambiado)
+    Q_PROPERTY(QString duracion READ duracion NOTIFY cambiado)
+    Q_PROPERTY(QString generos READ generos NOTIFY cambiado)
     Q_PROPERTY(QString fondo READ fondo NOTIFY cambiado)
     Q_PROPERTY(QVariantList reparto READ reparto NOTIFY cambiado)
     // [{registro, poster}] in TMDB's order.
     Q_PROPERTY(QVariantList similares READ similares NOTIFY cambiado)
     Q_PROPERTY(bool cargandoSimilares READ cargandoSimilares NOTIFY cambiado)
+    // The details could not be loaded: the page shows its error view.
+    Q_PROPERTY(bool error READ error NOTIFY cambiado)
+    // The error view's retry is under way: a spinner in its place.
+    Q_PROPERTY(bool reintentando READ reintentando NOTIFY cambiado)
+    // The saved position in the active profile ("12:05") when playing would
+    // resume, else "": the play button then reads "Continuar".
+    Q_PROPERTY(QString continuarDesde READ continuarDesde NOTIFY cambiado)
     Q_PROPERTY(bool enMiLista READ enMiLista NOTIFY cambiado)
     Q_PROPERTY(bool verificando READ verificando NOTIFY cambiado)
     // The modal overlay while the streams are awaited.
@@ -58,6 +70,8 @@ public:
 
     // Page start: details, cast and similar titles; the streams' prefetch.
     Q_INVOKABLE void iniciar();
+    // "REINTENTAR" of the error view: asks TMDB again at once.
+    Q_INVOKABLE void reintentar();
     // The play button (and play-directly mode once the page is drawn).
     Q_INVOKABLE void verificarYReproducir(bool forzarContinuacion = false);
     // The resume question: from the beginning or not; or dismissed.
@@ -72,6 +86,12 @@ public:
     QString valoracion() const;
     QString sinopsis() const;
     QString fondo() const;
+    QString anio() const;
+    QString duracion() const;
+    QString generos() const;
+    bool error() const { return m_error; }
+    bool reintentando() const { return m_reintentando; }
+    QString continuarDesde() const;
     QVariantList reparto() const { return m_reparto; }
     QVariantList similares() const { return m_similares; }
     bool cargandoSimilares() const { return m_cargandoSimilares; }
@@ -106,6 +126,9 @@ private:
     QVariantList m_reparto;
     QVariantList m_similares;
     bool m_cargandoSimilares = true;
+    bool m_cargandoDetalles = false;
+    bool m_error = false;
+    bool m_reintentando = false;
     bool m_verificando = false;
     bool m_cargandoFuentes = false;
     std::optional<SharedTask<FuentesPreparadas>> m_fuentesFuturo;

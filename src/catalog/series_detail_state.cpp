@@ -225,6 +225,29 @@ QString DetalleSerieScreenState::valoracion() const
 
 QString DetalleSerieScreenState::sinopsis() const { return textoNoVacio(mostrado(), "overview"); }
 
+QString DetalleSerieScreenState::anio() const
+{
+    const Json *fecha = json::find(m_detalles, "first_air_date");
+    return fecha ? anioDeFecha(*fecha) : QString();
+}
+
+QString DetalleSerieScreenState::duracion() const
+{
+    // TMDB's list of episode running times is often empty nowadays: then the
+    // last aired episode's.
+    if (const Json *lista = json::find(m_detalles, "episode_run_time"); lista && lista->is_array()) {
+        for (const Json &minutos : *lista) {
+            if (const qint64 n = json::truncToInt(minutos).value_or(0); n > 0)
+                return formatearDuracion(n);
+        }
+    }
+    const Json *ultimo = json::find(m_detalles, "last_episode_to_air");
+    const Json *minutos = ultimo ? json::find(*ultimo, "runtime") : nullptr;
+    return minutos ? formatearDuracion(json::truncToInt(*minutos).value_or(0)) : QString();
+}
+
+QString DetalleSerieScreenState::generos() const { return generosDeDetalles(m_detalles); }
+
 QString DetalleSerieScreenState::textoTemporadas() const
 {
     if (m_temporadas.size() == 1)
@@ -277,6 +300,61 @@ void DetalleSerieScreenState::reconstruirEpisodios()
     Q_EMIT episodiosCambiados();
 }
 
+std::optional<std::pair<int, int>> DetalleSerieScreenState::episodioEnCurso(const QList<int> &temporadas) const
+{
+    const qint64 id = serieId();
+    if (id <= 0)
+        return std::nullopt;
+    const auto &progreso = historialProgresoGlobal();
+    std::optional<std::pair<int, int>> masLejos;
+    for (qint64 clave : progreso.keys()) {
+        // Episode ids are -(series x 1 000 000 + season x 1000 + episode).
+        if (clave >= 0 || progreso.at(clave) <= 0)
+            continue;
+        const quint64 n = 0u - quint64(clave);
+        if (n / 1'000'000u != quint64(id))
+            continue;
+        const std::pair<int, int> episodio{int(n % 1'000'000u / 1000u), int(n % 1000u)};
+        if (temporadas.contains(episodio.first) && (!masLejos || episodio > *masLejos))
+            masLejos = episodio;
+    }
+    return masLejos;
+}
+
+std::optional<std::pair<int, int>> DetalleSerieScreenState::episodioParaVer() const
+{
+    if (m_temporadas.isEmpty())
+        return std::nullopt;
+    if (const auto enCurso = episodioEnCurso(m_temporadas))
+        return enCurso;
+    const int primera = m_temporadas.constFirst();
+    int episodio = 1;
+    if (m_temporadaSeleccionada == primera && !m_cargandoEpisodios) {
+        for (const Json &e : m_episodios) {
+            if (e.is_object()) {
+                episodio = numeroEpisodio(e);
+                break;
+            }
+        }
+    }
+    return std::pair{primera, episodio};
+}
+
+QVariantMap DetalleSerieScreenState::paraVer() const
+{
+    const auto episodio = episodioParaVer();
+    if (!episodio)
+        return {};
+    const qint64 *guardada = historialProgresoGlobal().find(idProgresoEpisodio(serieId(), episodio->first, episodio->second));
+    return {
+        {QStringLiteral("temporada"), episodio->first},
+        {QStringLiteral("episodio"), episodio->second},
+        {QStringLiteral("etiqueta"), QStringLiteral("T%1 E%2").arg(episodio->first).arg(episodio->second)},
+        {QStringLiteral("continuarDesde"),
+         guardada && *guardada > kUmbralReanudarMs ? formatearMinutos(*guardada) : QString()},
+    };
+}
+
 // ---- loading ---------------------------------------------------------------------------
 
 void DetalleSerieScreenState::iniciar() { startDetached(cargarDatosSerie(), sinErrores); }
@@ -321,10 +399,18 @@ QCoro::Task<> DetalleSerieScreenState::cargarDatosSerie()
     const QList<int> numeros = temporadasDeDetalles(detalles);
 
     std::optional<int> seleccionada;
-    if (m_temporadaInicial && numeros.contains(*m_temporadaInicial))
+    const auto enCurso = m_temporadaInicial ? std::nullopt : episodioEnCurso(numeros);
+    if (m_temporadaInicial && numeros.contains(*m_temporadaInicial)) {
         seleccionada = m_temporadaInicial;
-    else if (!numeros.isEmpty())
+    } else if (enCurso) {
+        // Opened without a season (a card, search): on the episode the play
+        // button starts, as a history entry opens the page.
+        seleccionada = enCurso->first;
+        m_temporadaInicial = enCurso->first;
+        m_episodioInicial = enCurso->second;
+    } else if (!numeros.isEmpty()) {
         seleccionada = numeros.constFirst();
+    }
 
     const Json *creditos = json::find(detalles, "credits");
     const Json *cast = creditos ? json::find(*creditos, "cast") : nullptr;
@@ -338,6 +424,7 @@ QCoro::Task<> DetalleSerieScreenState::cargarDatosSerie()
     m_cargando = false;
     Q_EMIT datosCambiados();
     Q_EMIT cambiado();
+    reconstruirEpisodios();  // the play button's episode
 
     startDetached(cargarSimilares(), sinErrores);
     if (seleccionada) {
@@ -582,6 +669,35 @@ QCoro::Task<> DetalleSerieScreenState::verificarYReproducirEpisodio(Json episodi
     }
     auto lanzar = procesarYReproducirEpisodio(episodio, registro, desdeInicio);
     co_await std::move(lanzar);
+}
+
+void DetalleSerieScreenState::reproducirParaVer() { startDetached(reproducirParaVerTarea(), sinErrores); }
+
+QCoro::Task<> DetalleSerieScreenState::reproducirParaVerTarea()
+{
+    QPointer<DetalleSerieScreenState> self(this);
+    const auto objetivo = episodioParaVer();
+    if (!objetivo || m_verificando)
+        co_return;
+    const auto [temporada, numero] = *objetivo;
+    // Another season on show: its list first, as its chip would load it.
+    if (m_temporadaSeleccionada != temporada || m_cargandoEpisodios) {
+        auto episodios = cargarEpisodios(temporada);
+        co_await std::move(episodios);
+        if (!self || m_temporadaSeleccionada != temporada)
+            co_return;
+    }
+    auto it = std::find_if(m_episodios.cbegin(), m_episodios.cend(),
+                           [&](const Json &e) { return e.is_object() && numeroEpisodio(e) == numero; });
+    if (it == m_episodios.cend())
+        it = std::find_if(m_episodios.cbegin(), m_episodios.cend(), [](const Json &e) { return e.is_object(); });
+    if (it == m_episodios.cend())
+        co_return;
+    const Json episodio = *it;
+    m_episodioSeleccionado = numeroEpisodio(episodio);
+    Q_EMIT cambiado();
+    auto reproducir = verificarYReproducirEpisodio(episodio, false);
+    co_await std::move(reproducir);
 }
 
 void DetalleSerieScreenState::responderReanudar(bool desdeInicio) { m_pregunta.responder(desdeInicio); }

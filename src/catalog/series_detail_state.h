@@ -2,7 +2,8 @@
 
 // State of a series' page: details, seasons, cast and similar series from
 // TMDB; the season chips and the selected season's episodes with their saved
-// progress; and the road to the player for one episode: the resume
+// progress; the play button's episode to watch next; and the road to the
+// player for one episode: the resume
 // question, the episode's streams (prefetched while the list is read, shared
 // through a small per-page cache), the player's parameters and, when the
 // player asks for it, the next episode: the next one of the season, or after
@@ -68,6 +69,11 @@ class DetalleSerieScreenState : public QObject
     Q_PROPERTY(QString fondo READ fondo NOTIFY datosCambiados)
     Q_PROPERTY(QString valoracion READ valoracion NOTIFY datosCambiados)
     Q_PROPERTY(QString sinopsis READ sinopsis NOTIFY datosCambiados)
+    // From the details only: the first air date's year, an episode's running
+    // time ("45 min"), the genres ("Drama, Crimen"); "" when unknown.
+    Q_PROPERTY(QString anio READ anio NOTIFY datosCambiados)
+    Q_PROPERTY(QString duracion READ duracion NOTIFY datosCambiados)
+    Q_PROPERTY(QString generos READ generos NOTIFY datosCambiados)
     // "<n> temporadas" ("1 temporada"), n being the number of season chips.
     Q_PROPERTY(QString textoTemporadas READ textoTemporadas NOTIFY datosCambiados)
     Q_PROPERTY(QVariantList reparto READ reparto NOTIFY datosCambiados)
@@ -84,6 +90,9 @@ class DetalleSerieScreenState : public QObject
     // continuar ("Continuar en 12:05" or "")}]. indice is the position in the
     // season's list, for elegirEpisodio.
     Q_PROPERTY(QVariantList episodios READ episodios NOTIFY episodiosCambiados)
+    // The episode the play button starts: {temporada, episodio, etiqueta
+    // ("T2 E5"), continuarDesde ("12:05" or "")}; {} while there are no seasons.
+    Q_PROPERTY(QVariantMap paraVer READ paraVer NOTIFY episodiosCambiados)
 
 public:
     static constexpr qint64 kVidaCacheMs = 5 * 60 * 1000;
@@ -107,6 +116,8 @@ public:
     Q_INVOKABLE void elegirTemporada(int temporada);
     // An episode card (its indice): selects it and plays it.
     Q_INVOKABLE void elegirEpisodio(int indice);
+    // The play button: the episode to watch next, as its card would play it.
+    Q_INVOKABLE void reproducirParaVer();
     // The resume question: from the beginning (true) or not; or dismissed.
     Q_INVOKABLE void responderReanudar(bool desdeInicio);
     Q_INVOKABLE void descartarReanudar();
@@ -126,18 +137,28 @@ public:
     QString fondo() const;
     QString valoracion() const;
     QString sinopsis() const;
+    QString anio() const;
+    QString duracion() const;
+    QString generos() const;
     QString textoTemporadas() const;
     QVariantList reparto() const { return m_reparto; }
     QVariantList temporadas() const;
     QVariantList similares() const { return m_similares; }
     bool enMiLista() const;
     QVariantList episodios() const { return m_filasEpisodios; }
+    QVariantMap paraVer() const;
+
+    // The episode to watch next, as (season, episode): the furthest one of
+    // this series the active profile has saved progress for, whose season is
+    // among the chips; else the first episode of the first season.
+    std::optional<std::pair<int, int>> episodioParaVer() const;
 
     // The algorithms, awaitable by tests. Each ends early once the page is gone.
     QCoro::Task<> cargarDatosSerie();
     QCoro::Task<> cargarSimilares();
     QCoro::Task<> cargarEpisodios(int temporada);
     QCoro::Task<> verificarYReproducirEpisodio(Json episodio, bool forzarContinuacion = false);
+    QCoro::Task<> reproducirParaVerTarea();
     // Through the page cache; raises the sources' errors.
     QCoro::Task<FuentesEpisodioPreparadas> prepararFuentesEpisodio(Json episodio);
     // The record the watch history keeps the episode under.
@@ -190,6 +211,8 @@ private:
     // aired; whether `numero` is the season's last; the season after
     // `temporada` among the chips.
     std::optional<Json> siguienteEnTemporada(int numero) const;
+    // The furthest episode with saved progress among those seasons.
+    std::optional<std::pair<int, int>> episodioEnCurso(const QList<int> &temporadas) const;
     bool ultimoDeTemporada(int numero) const;
     std::optional<int> temporadaSiguiente(int temporada) const;
     QVariantMap datosSiguiente(int temporada, const Json &episodio) const;

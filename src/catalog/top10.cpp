@@ -1,6 +1,7 @@
 #include "top10.h"
 
 #include "http.h"
+#include "language.h"
 #include "log.h"
 #include "settings.h"
 #include "source_service.h"
@@ -236,7 +237,42 @@ QCoro::Task<QList<Json>> solicitarTopJustWatch(QString tipo)
 
 namespace {
 
-QCoro::Task<std::optional<Json>> resolverEntrada(Json entrada, bool esSerie)
+// The matched record as the interface language has it: its title, synopsis
+// and pictures from TMDB's details in that language. The chart's own picture
+// is the English artwork, so a poster in that language takes its place. A
+// failed request leaves the English record.
+QCoro::Task<Json> localizar(Json registro, bool esSerie, QString codigoTmdb)
+{
+    const std::optional<qint64> id = json::find(registro, "id") ? json::truncToInt(*json::find(registro, "id"))
+                                                                 : std::nullopt;
+    if (!id || codigoTmdb == QLatin1String("en-US"))
+        co_return registro;
+    const Settings &s = Settings::current();
+    log::addSecret(s.tmdbApiKey);
+    const QString url = s.tmdbApiBase + (esSerie ? QStringLiteral("/tv/%1") : QStringLiteral("/movie/%1")).arg(*id)
+                        + QStringLiteral("?api_key=") + QString::fromLatin1(QUrl::toPercentEncoding(s.tmdbApiKey))
+                        + QStringLiteral("&language=") + codigoTmdb;
+    auto pedido = Http::get(QUrl(url, QUrl::StrictMode), {{"Accept", "application/json"}}, 10000);
+    const HttpResponse r = co_await std::move(pedido);
+    if (r.error != HttpError::None || r.status != 200)
+        co_return registro;
+    auto decodificado = json::decodeObjectOrEmptyAsync(r.body);
+    const Json detalles = co_await std::move(decodificado);
+    for (const char *clave : {esSerie ? "name" : "title", "overview"})
+        if (const auto texto = textOfPresent(detalles, clave); texto && !texto->trimmed().isEmpty())
+            registro[clave] = texto->toStdString();
+    for (const char *clave : {"poster_path", "backdrop_path"}) {
+        const QString ruta = textOfPresent(detalles, clave).value_or(QString());
+        if (ruta.isEmpty())
+            continue;
+        registro[clave] = ruta.toStdString();
+        if (std::string_view(clave) == "poster_path")
+            registro["__top_image_url"] = "";
+    }
+    co_return registro;
+}
+
+QCoro::Task<std::optional<Json>> resolverEntrada(Json entrada, bool esSerie, QString codigoTmdb)
 {
     try {
         const QString query = textOfPresent(entrada, "query").value_or(QString()).trimmed();
@@ -270,7 +306,8 @@ QCoro::Task<std::optional<Json>> resolverEntrada(Json entrada, bool esSerie)
         registro["__top_image_url"] = textOfPresent(entrada, "image").value_or(QString()).toStdString();
         registro["__top_title"] = textOfPresent(entrada, "title").value_or(QString()).toStdString();
         registro["__top_source"] = "JustWatch US";
-        co_return registro;
+        auto enSuIdioma = localizar(std::move(registro), esSerie, codigoTmdb);
+        co_return co_await std::move(enSuIdioma);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -278,11 +315,12 @@ QCoro::Task<std::optional<Json>> resolverEntrada(Json entrada, bool esSerie)
 
 } // namespace
 
-QCoro::Task<QList<Json>> resolverTopGeneralEnTmdb(QList<Json> entradas, bool esSerie)
+QCoro::Task<QList<Json>> resolverTopGeneralEnTmdb(QList<Json> entradas, bool esSerie, QString idioma)
 {
+    const QString codigo = codigoTmdbVexto(idioma.isEmpty() ? idiomaActualVexto() : idioma);
     std::vector<QCoro::Task<std::optional<Json>>> tareas;
     for (const Json &e : entradas)
-        tareas.push_back(resolverEntrada(e, esSerie));
+        tareas.push_back(resolverEntrada(e, esSerie, codigo));
     QList<Json> registros;
     for (auto &t : tareas) {
         std::optional<Json> r = co_await std::move(t);
@@ -292,8 +330,14 @@ QCoro::Task<QList<Json>> resolverTopGeneralEnTmdb(QList<Json> entradas, bool esS
     co_return registros;
 }
 
-QString claveCache(const QString &idioma) { return QStringLiteral("vexto_top10_general_usa_v2_") + idioma; }
-QString claveFecha(const QString &idioma) { return QStringLiteral("vexto_top10_general_usa_fecha_v2_") + idioma; }
+QString claveCache(const QString &idioma) { return QStringLiteral("vexto_top10_general_usa_v3_") + idioma; }
+QString claveFecha(const QString &idioma) { return QStringLiteral("vexto_top10_general_usa_fecha_v3_") + idioma; }
+
+QStringList clavesAnteriores(const QString &idioma)
+{
+    return {QStringLiteral("vexto_top10_general_usa_v2_") + idioma,
+            QStringLiteral("vexto_top10_general_usa_fecha_v2_") + idioma};
+}
 
 ListasCache leerCache(const QString &texto)
 {

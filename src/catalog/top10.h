@@ -45,12 +45,17 @@ Candidato mejorCandidato(const QString &query, std::optional<int> anio, bool esS
 
 // The chart entries (network failures and time-outs raise).
 QCoro::Task<QList<Json>> solicitarTopJustWatch(QString tipo);
-// Top-10 records of the entries that matched, in the entries' order.
-QCoro::Task<QList<Json>> resolverTopGeneralEnTmdb(QList<Json> entradas, bool esSerie);
+// Top-10 records of the entries that matched, in the entries' order. The
+// chart is English, so it is matched in English; each record then carries
+// the title, synopsis and pictures of the interface language `idioma` (the
+// current one when empty), which the hero, the carousels and the player show.
+QCoro::Task<QList<Json>> resolverTopGeneralEnTmdb(QList<Json> entradas, bool esSerie, QString idioma = {});
 
 // Store keys of the cached lists and of their refresh time, per language.
 QString claveCache(const QString &idioma);
 QString claveFecha(const QString &idioma);
+// The keys of earlier builds, whose records were English in every language.
+QStringList clavesAnteriores(const QString &idioma);
 // The cached lists read back from the text stored under claveCache: the
 // elements of its "movies" and "series" arrays as they are.
 struct ListasCache {

@@ -48,6 +48,12 @@ public:
             QMetaObject::invokeMethod(item, [item] { item->update(); }, Qt::QueuedConnection);
     }
 
+    // Whether the picture goes under the scene: set by the interface thread,
+    // read by the render thread on every frame, whether or not the item was
+    // synchronised for that frame.
+    void setUnderlay(bool on) { m_underlay.store(on, std::memory_order_relaxed); }
+    bool underlay() const { return m_underlay.load(std::memory_order_relaxed); }
+
     // The next new frame drawn is reported once (firstFrameRendered).
     void expectFirstFrame() { m_expectingFrame.store(true, std::memory_order_relaxed); }
     bool expectingFirstFrame() const { return m_expectingFrame.load(std::memory_order_relaxed); }
@@ -66,6 +72,7 @@ private:
     QMutex m_mutex;
     MpvVideoItem *m_item;
     std::atomic_bool m_expectingFrame{false};
+    std::atomic_bool m_underlay{false};
 };
 
 } // namespace detail
@@ -100,7 +107,11 @@ class MpvRenderer : public QQuickFramebufferObject::Renderer
 {
 public:
     explicit MpvRenderer(std::shared_ptr<detail::VideoUpdateRelay> relay) : m_relay(std::move(relay)) {}
-    ~MpvRenderer() override { release(); }
+    ~MpvRenderer() override
+    {
+        QObject::disconnect(m_underlayConnection);
+        release();
+    }
 
     void synchronize(QQuickFramebufferObject *item) override
     {
@@ -114,10 +125,25 @@ public:
         }
         ensureContext();
 
-        const qreal dpr = item->window() ? item->window()->effectiveDevicePixelRatio() : 1.0;
+        QQuickWindow *window = item->window();
+        const qreal dpr = window ? window->effectiveDevicePixelRatio() : 1.0;
+        m_underlay = video->m_underlayActive && window;
+        if (m_underlay) {
+            m_windowPixels = QSize(int(std::lround(window->width() * dpr)), int(std::lround(window->height() * dpr)));
+            if (m_window != window) {
+                QObject::disconnect(m_underlayConnection);
+                m_window = window;
+                // Right after the window's framebuffer is cleared, before the scene.
+                m_underlayConnection = QObject::connect(window, &QQuickWindow::beforeRenderPassRecording, window,
+                                                        [this] { drawUnderScene(); }, Qt::DirectConnection);
+            }
+        }
         const QSize itemPixels(int(std::lround(item->width() * dpr)), int(std::lround(item->height() * dpr)));
-        const QSize wanted = MpvVideoItem::framebufferSize(video->m_fillMode, itemPixels,
-                                                           mpv ? mpv->videoSize() : QSize());
+        // Under the scene the framebuffer is not drawn: it shrinks to nothing
+        // until the picture goes through it again.
+        const QSize wanted = m_underlay ? QSize(1, 1)
+                                        : MpvVideoItem::framebufferSize(video->m_fillMode, itemPixels,
+                                                                        mpv ? mpv->videoSize() : QSize());
         if (wanted != m_size) {
             m_size = wanted;
             if (framebufferObject())
@@ -127,19 +153,67 @@ public:
 
     QOpenGLFramebufferObject *createFramebufferObject(const QSize &size) override
     {
+        m_pictureKept = false;
         return new QOpenGLFramebufferObject(m_size.isEmpty() ? size : m_size);
     }
 
+    // Into the item's framebuffer, before the frame; the scene then draws it.
     void render() override
     {
+        if (m_underlay)
+            return;
         ensureContext();
         QOpenGLFramebufferObject *fbo = framebufferObject();
         if (!m_context || !fbo) {
             QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
             gl->glClearColor(0, 0, 0, 1);
             gl->glClear(GL_COLOR_BUFFER_BIT);
+            m_pictureKept = false;
             return;
         }
+        // The framebuffer keeps its picture: drawn again only when libmpv has
+        // a new one, or the framebuffer is new.
+        const bool newFrame = (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME) != 0;
+        if (!newFrame && m_pictureKept)
+            return;
+        m_pictureKept = true;
+        renderInto(int(fbo->handle()), fbo->size(), false);
+    }
+
+private:
+    // Straight into the window, under the scene: the window was just cleared,
+    // so the picture is drawn on every frame, libmpv's new one or its last.
+    void drawUnderScene()
+    {
+        if (!m_underlay || !m_window || !m_relay->underlay())
+            return;
+        ensureContext();
+        m_window->beginExternalCommands();
+        QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+        GLint target = 0;
+        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+        if (m_context) {
+            mpv_render_context_update(m_context);
+            // The scene's last state (scissor, masks) must not reach libmpv,
+            // whose redraw of a kept picture is a blit.
+            QQuickOpenGLUtils::resetOpenGLState();
+            gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+            renderInto(target, m_windowPixels, true);
+        } else {
+            gl->glDisable(GL_SCISSOR_TEST);
+            gl->glClearColor(0, 0, 0, 1);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+        QQuickOpenGLUtils::resetOpenGLState();
+        // The scene goes on in the window's framebuffer, over the whole window.
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+        gl->glViewport(0, 0, m_windowPixels.width(), m_windowPixels.height());
+        m_window->endExternalCommands();
+    }
+
+    // One libmpv draw into the framebuffer fbo of size; flip for a window's own.
+    void renderInto(int fbo, const QSize &size, bool flip)
+    {
         // Only while a first frame is awaited: is a new video frame (not a
         // redraw of the last one, nor black) about to be drawn?
         bool newFrame = false;
@@ -148,11 +222,11 @@ public:
             newFrame = mpv_render_context_get_info(m_context, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) >= 0
                        && (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
         }
-        mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
-        int flip = 0;
+        mpv_opengl_fbo target{fbo, size.width(), size.height(), 0};
+        int flipY = flip ? 1 : 0;
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_OPENGL_FBO, &target},
-            {MPV_RENDER_PARAM_FLIP_Y, &flip},
+            {MPV_RENDER_PARAM_FLIP_Y, &flipY},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         mpv_render_context_render(m_context, params);
@@ -161,7 +235,6 @@ public:
             m_relay->firstFrameDrawn();
     }
 
-private:
     void ensureContext()
     {
         if (m_context || !m_core || m_failed || !QOpenGLContext::currentContext())
@@ -204,6 +277,7 @@ private:
         if (m_context) {
             mpv_render_context_free(m_context);
             m_context = nullptr;
+            m_pictureKept = false;
             m_core->renderContextFreed();
         }
         m_core.reset();
@@ -214,6 +288,12 @@ private:
     mpv_render_context *m_context = nullptr;
     bool m_failed = false;
     QSize m_size;
+    bool m_underlay = false;
+    QQuickWindow *m_window = nullptr;
+    QSize m_windowPixels;
+    QMetaObject::Connection m_underlayConnection;
+    // The framebuffer holds libmpv's last picture.
+    bool m_pictureKept = false;
 };
 
 MpvVideoItem::MpvVideoItem(QQuickItem *parent)
@@ -257,8 +337,61 @@ void MpvVideoItem::setFillMode(FillMode mode)
     if (m_fillMode == mode)
         return;
     m_fillMode = mode;
+    refreshUnderlay();
     update();
     Q_EMIT fillModeChanged();
+}
+
+void MpvVideoItem::setUnderlay(bool underlay)
+{
+    if (m_underlay == underlay)
+        return;
+    m_underlay = underlay;
+    refreshUnderlay();
+    Q_EMIT underlayChanged();
+}
+
+void MpvVideoItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange) {
+        disconnect(m_windowConnection);
+        if (value.window)
+            m_windowConnection = connect(value.window, &QQuickWindow::afterAnimating, this, &MpvVideoItem::refreshUnderlay);
+    }
+    QQuickFramebufferObject::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemVisibleHasChanged)
+        refreshUnderlay();
+}
+
+bool MpvVideoItem::layerEnabled() const
+{
+    for (const QQuickItem *item = this; item; item = item->parentItem()) {
+        const auto *layer = item->property("layer").value<QObject *>();
+        if (layer && layer->property("enabled").toBool())
+            return true;
+    }
+    return false;
+}
+
+void MpvVideoItem::refreshUnderlay()
+{
+    bool active = false;
+    if (QQuickWindow *w = window(); w && m_underlay && m_fillMode == PreserveAspectFit && isVisible()
+                                    && QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL) {
+        const QRectF shown = mapRectToScene(boundingRect());
+        const auto near = [](qreal a, qreal b) { return std::abs(a - b) < 0.5; };
+        active = near(shown.left(), 0) && near(shown.top(), 0) && near(shown.width(), w->width())
+                 && near(shown.height(), w->height());
+        for (const QQuickItem *item = this; active && item; item = item->parentItem())
+            active = item->opacity() >= 1.0;
+        active = active && !layerEnabled();
+    }
+    if (active == m_underlayActive)
+        return;
+    m_underlayActive = active;
+    m_relay->setUnderlay(active);
+    update();
+    Q_EMIT underlayActiveChanged();
 }
 
 QQuickFramebufferObject::Renderer *MpvVideoItem::createRenderer() const
@@ -278,9 +411,12 @@ QSGNode *MpvVideoItem::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data)
         return nullptr;
     }
     QSGNode *result = QQuickFramebufferObject::updatePaintNode(node, data);
-    // The base class always makes a texture node.
-    if (auto *textureNode = static_cast<QSGSimpleTextureNode *>(result); textureNode && textureNode->texture())
+    // The base class always makes a texture node; under the scene it draws nothing.
+    if (auto *textureNode = static_cast<QSGSimpleTextureNode *>(result); textureNode && textureNode->texture()) {
         textureNode->setSourceRect(shownRect(m_fillMode, textureNode->texture()->textureSize(), size()));
+        if (m_underlayActive)
+            textureNode->setRect(QRectF());
+    }
     return result;
 }
 

@@ -11,6 +11,14 @@
 // not draw with OpenGL (the software backend of offscreen tests) nothing is
 // drawn: it says so once in the log and lets the engine play without a picture.
 // An engine other than MpvEngine (the fake of tests) shows black.
+//
+// With underlay set, while the item covers its whole window with the default
+// fill mode, fully opaque and without a layer (underlayActive), libmpv draws
+// straight into the window before the scene, with no framebuffer of its own
+// and no copy of the picture: the scene then draws over it, so whatever it
+// draws on the item's area (a backdrop behind the item) covers the picture
+// and must hide while underlayActive. Otherwise the picture goes through the
+// framebuffer as above, which libmpv redraws only when it has a new frame.
 
 #include "media_engine.h"
 
@@ -33,6 +41,8 @@ class MpvVideoItem : public QQuickFramebufferObject
 
     Q_PROPERTY(vexto::MediaEngine *engine READ engine WRITE setEngine NOTIFY engineChanged)
     Q_PROPERTY(FillMode fillMode READ fillMode WRITE setFillMode NOTIFY fillModeChanged)
+    Q_PROPERTY(bool underlay READ underlay WRITE setUnderlay NOTIFY underlayChanged)
+    Q_PROPERTY(bool underlayActive READ underlayActive NOTIFY underlayActiveChanged)
 
 public:
     enum FillMode {
@@ -48,6 +58,9 @@ public:
     void setEngine(MediaEngine *engine);
     FillMode fillMode() const { return m_fillMode; }
     void setFillMode(FillMode mode);
+    bool underlay() const { return m_underlay; }
+    void setUnderlay(bool underlay);
+    bool underlayActive() const { return m_underlayActive; }
 
     Renderer *createRenderer() const override;
 
@@ -60,19 +73,31 @@ public:
 Q_SIGNALS:
     void engineChanged();
     void fillModeChanged();
+    void underlayChanged();
+    void underlayActiveChanged();
     // A new video frame has been drawn for the first time since the engine was
     // set or its video was reconfigured (a new file, size or format).
     void firstFrameRendered();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     friend class MpvRenderer;
 
+    // Whether the picture may go under the scene now; run on the interface
+    // thread before every frame, as positions, sizes and layers can change
+    // anywhere above the item.
+    void refreshUnderlay();
+    bool layerEnabled() const;
+
     QPointer<MediaEngine> m_engine;
     QMetaObject::Connection m_engineConnection;
     FillMode m_fillMode = PreserveAspectFit;
+    bool m_underlay = false;
+    bool m_underlayActive = false;
+    QMetaObject::Connection m_windowConnection;
     std::shared_ptr<detail::VideoUpdateRelay> m_relay;
 };
 

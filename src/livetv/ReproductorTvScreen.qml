@@ -41,7 +41,9 @@ FocusScope {
 
     Keys.onPressed: (evento) => { evento.accepted = estado.manejarTecla(evento.key) }
 
-    Rectangle { anchors.fill: parent; color: "#050505" }
+    // Black behind the picture, hidden while the picture is drawn under the
+    // whole scene (it would cover it).
+    Rectangle { anchors.fill: parent; color: "#050505"; visible: !video.underlayActive }
 
     // Taps and the brightness/volume drags, from anywhere on the screen; the
     // controls above take only their own clicks.
@@ -73,6 +75,7 @@ FocusScope {
         VextoVideoOutput {
             id: video
             objectName: "videoTv"
+            underlay: true
             anchors.fill: parent
             visible: estado.listo
             engine: estado.engine

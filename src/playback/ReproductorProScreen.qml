@@ -63,7 +63,9 @@ FocusScope {
         onPointChanged: estado.visibilidadControles.movimientoPuntero(point.scenePosition.x, point.scenePosition.y)
     }
 
-    Rectangle { anchors.fill: parent; color: "#050505" }
+    // Black behind the picture, hidden while the picture is drawn under the
+    // whole scene (it would cover it).
+    Rectangle { anchors.fill: parent; color: "#050505"; visible: !video.underlayActive }
 
     // The pointer hides with the controls. Under everything and taking no
     // clicks, this is what the pointer shows over the picture.
@@ -150,6 +152,7 @@ FocusScope {
         VextoVideoOutput {
             id: video
             objectName: "videoReproductor"
+            underlay: true
             anchors.fill: parent
             clip: true
             engine: estado.engine
@@ -355,9 +358,15 @@ FocusScope {
             anchors.margins: 20
             spacing: 12
             HoverHandler { id: sobreInferior }
+            // Hidden, the bar and its time do not follow the playback, so
+            // that nothing is redrawn for them; shown, they catch up at once.
             Text {
                 objectName: "etiquetaPosicion"
-                texto: estado.formatearTiempo(estado.posicionMs)
+                Binding on texto {
+                    when: controles.visible
+                    value: estado.formatearTiempo(estado.posicionMs)
+                    restoreMode: Binding.RestoreNone
+                }
                 traducir: false
                 color: "white"
                 font.pixelSize: 14
@@ -371,7 +380,7 @@ FocusScope {
                 focusPolicy: Qt.NoFocus
                 // Follows the playback unless the viewer holds it.
                 Binding on value {
-                    when: !busqueda.pressed
+                    when: !busqueda.pressed && controles.visible
                     value: Math.min(Math.max(0, estado.posicionMs), busqueda.to)
                     restoreMode: Binding.RestoreNone
                 }

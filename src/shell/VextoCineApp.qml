@@ -13,6 +13,19 @@ Item {
 
     Component.onCompleted: Navegacion.vextoRootNavigatorKey = stack
 
+    // A session that ended on its own (the backend refused it): every page
+    // gives way to the sign-in screen, which says why.
+    Connections {
+        target: Navegacion
+        function onInicioDeSesionPedido(mensaje) {
+            const actual = stack.currentItem
+            if (actual && actual.objectName === "loginScreen")
+                actual.aviso = mensaje
+            else
+                stack.replace(null, Navegacion.paginaLogin, { aviso: mensaje })
+        }
+    }
+
     StackView {
         id: stack
         anchors.fill: parent

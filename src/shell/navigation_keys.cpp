@@ -63,6 +63,8 @@ void NavegacionVexto::setContenido(QObject *o)
     Q_EMIT contenidoChanged();
 }
 
+void NavegacionVexto::pedirInicioDeSesion(const QString &mensaje) { Q_EMIT inicioDeSesionPedido(mensaje); }
+
 void NavegacionVexto::setPaginaLogin(const QUrl &url)
 {
     if (m_paginaLogin == url)

@@ -42,6 +42,11 @@ public:
     void setPuertaActualizacion(const QUrl &url);
     bool teclado() const { return m_teclado; }
 
+    // The session has ended without the user asking (the backend refused
+    // it): the app's root gives way to the sign-in screen, which shows the
+    // message (translated there).
+    Q_INVOKABLE void pedirInicioDeSesion(const QString &mensaje);
+
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
@@ -50,6 +55,7 @@ Q_SIGNALS:
     void contenidoChanged();
     void paginasChanged();
     void tecladoChanged();
+    void inicioDeSesionPedido(const QString &mensaje);
 
 private:
     // Private, so that QML asks create() for the one instance instead of making its own.

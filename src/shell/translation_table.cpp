@@ -1014,6 +1014,9 @@ constexpr TranslationRow kRows[] = {
      {u"Series", u"Série", u"Série", u"Serie", u"Serie"}},
     {u"Reproducir",
      {u"Play", u"Reproduzir", u"Lecture", u"Riproduci", u"Abspielen"}},
+    // The play button when playing resumes, the saved time beside it.
+    {u"Continuar",
+     {u"Resume", u"Continuar", u"Reprendre", u"Riprendi", u"Fortsetzen"}},
     {u"Reproductor",
      {u"Player", u"Reprodutor", u"Lecteur", u"Player", u"Player"}},
     // A dialog's title: sentence case in every language, whatever the key's.
@@ -1091,6 +1094,12 @@ constexpr TranslationRow kRows[] = {
       u"Impossible de charger cette série.",
       u"Impossibile caricare questa serie.",
       u"Diese Serie konnte nicht geladen werden."}},
+    {u"No se pudo cargar esta película.",
+     {u"This movie could not be loaded.",
+      u"Não foi possível carregar este filme.",
+      u"Impossible de charger ce film.",
+      u"Impossibile caricare questo film.",
+      u"Dieser Film konnte nicht geladen werden."}},
     {u"No se pudieron cargar las series.",
      {u"The series could not be loaded.",
       u"Não foi possível carregar as séries.",

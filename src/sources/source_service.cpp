@@ -22,7 +22,7 @@ namespace {
 const QString kFuenteVextoNombre = QStringLiteral("Fuente VEXTO");
 const QString kNombreCuenta = QStringLiteral("VEXTO Personal");
 const QString kRutaFuentes = QStringLiteral("/wp-json/vexto/v1/source/");
-const QString kSesionNoValida = QStringLiteral("Tu sesión no es válida. Inicia sesión nuevamente.");
+const QString kSesionNoValida = VextoAuthService::kMensajeSesionNoValida;
 
 void registrar(const QString &texto) { log::line(QStringLiteral("[VEXTO FUENTES] ") + texto); }
 
@@ -64,6 +64,29 @@ void ocultarEnRegistro(const VextoUserSource &s)
 QUrl analizar(const QString &texto) { return QUrl(texto.trimmed(), QUrl::TolerantMode); }
 
 bool exitoHttp(int status) { return status >= 200 && status < 300; }
+
+// Every answer to a request of this service passes here before it is read
+// further. When the request carried the session and the service itself (not
+// a host it redirected to) turned it down as no valid session, the session
+// ends on this device too, and the user is sent to sign in again.
+void revisarSesion(const QUrl &pedida, const HttpHeaders &enviadas, const HttpResponse &r, const Json &respuesta)
+{
+    if (r.error != HttpError::None || exitoHttp(r.status))
+        return;
+    QByteArray autorizacion;
+    for (const auto &[nombre, valor] : enviadas)
+        if (nombre.compare("Authorization", Qt::CaseInsensitive) == 0)
+            autorizacion = valor;
+    if (autorizacion.isEmpty() || (!r.finalUrl.isEmpty() && !Http::sameOrigin(pedida, r.finalUrl)))
+        return;
+    const QString codigo = textOfPresent(respuesta, "code").value_or(QString());
+    const bool rechazada = r.status == 401 || codigo == QLatin1String("vexto_invalid_token")
+                           || codigo == QLatin1String("vexto_expired_token")
+                           || codigo == QLatin1String("vexto_missing_token");
+    if (rechazada)
+        startDetached(VextoAuthService::sesionRechazada(QString::fromUtf8(autorizacion)),
+                      [](const QString &error) { registrar(QStringLiteral("cierre de sesión: ") + error); });
+}
 
 [[noreturn]] void lanzarTransporte(const HttpResponse &r)
 {
@@ -401,12 +424,15 @@ QCoro::Task<Json> VextoSourceService::accountSourceRequest(QByteArray method, st
     if (sourceUrl)
         req.body = json::dumpUtf8(Json{{"source_url", json::toStd(sourceUrl->trimmed())}});
     req.timeoutMs = limites().cuentaFuente;
+    const QUrl pedida = req.url;
+    const HttpHeaders enviadas = req.headers;
     auto envio = Http::send(std::move(req));
     const HttpResponse r = co_await std::move(envio);
     if (r.error != HttpError::None)
         lanzarTransporte(r);
     auto lectura = runOffThreadIfLarge(r.body.size(), [r] { return decodeMap(r.text()); });
     const Json respuesta = co_await std::move(lectura);
+    revisarSesion(pedida, enviadas, r, respuesta);
     if (!exitoHttp(r.status))
         throwSourceResponse(respuesta);
     co_return respuesta;
@@ -579,6 +605,7 @@ QCoro::Task<VextoUserSource> VextoSourceService::validateSource(QString id, QStr
         return l;
     });
     const Lectura leido = co_await std::move(lectura);
+    revisarSesion(direccion, headers, r, leido.error);
     if (!exitoHttp(r.status))
         throwSourceResponse(leido.error);
 
@@ -632,6 +659,7 @@ QCoro::Task<Json> VextoSourceService::streamsFrom(VextoUserSource source, QStrin
         co_return Json::array();
     auto lectura = runOffThreadIfLarge(r.body.size(), [r] { return decodeMap(r.text()); });
     const Json objeto = co_await std::move(lectura);
+    revisarSesion(direccion, headers, r, objeto);
     if (exitoHttp(r.status)) {
         const Json *streams = json::find(objeto, "streams");
         co_return streams && streams->is_array() ? *streams : Json::array();
@@ -695,6 +723,7 @@ QCoro::Task<QString> VextoSourceService::downloadTv(QUrl address, bool protegida
         return std::pair{exito ? listaTvDeRespuesta(texto, objeto) : QString(), std::move(objeto)};
     });
     auto [lista, objeto] = co_await std::move(lectura);
+    revisarSesion(address, headers, r, objeto);
     if (!exito) {
         if (!protegida)
             co_return QString();

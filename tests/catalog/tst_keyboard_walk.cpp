@@ -267,6 +267,13 @@ private Q_SLOTS:
         }
         QVERIFY2(detalle, "a series of the double with more than one season");
 
+        // The play button first, then My List beside it before the content.
+        QCOMPARE(nombreFoco(), QStringLiteral("botonReproducir"));
+        tecla(Qt::Key_Down);
+        QCOMPARE(nombreFoco(), QStringLiteral("botonMiLista"));
+        tecla(Qt::Key_Up);
+        QCOMPARE(nombreFoco(), QStringLiteral("botonReproducir"));
+        tecla(Qt::Key_Right);
         QCOMPARE(nombreFoco(), QStringLiteral("botonMiLista"));
         // The chips: the season shown is current; Right and Enter pick the next one.
         tecla(Qt::Key_Down);

@@ -1,6 +1,7 @@
 // A movie's page against a scripted TMDB and addon: details, cast and
-// similar titles, My List, and the road to the player (resume rule, the
-// question, double presses, failures and the retry that asks again).
+// similar titles, the facts line, the error view and its retry, My List, and
+// the road to the player (resume rule, the question, double presses,
+// failures and the retry that asks again); the page's keyboard.
 
 #include "alert.h"
 #include "detail_common.h"
@@ -11,6 +12,8 @@
 #include "preferences.h"
 #include "prefetch.h"
 #include "servicio_falso.h"
+#include "bytes_prueba.h"
+#include "ventana_detalle.h"
 
 #include "variante.h"
 
@@ -156,15 +159,110 @@ private Q_SLOTS:
         QCOMPARE(similares.at(1).toMap().value("poster").toString(), QString());
     }
 
-    void detallesFallidosDejanElRegistro()
+    // Details that cannot be had: the caller's record stays, the page shows
+    // its error view; the retry asks again at once and the page fills.
+    void detallesFallidosYReintento_data()
     {
-        m_servicio.servir("/3/movie/7", {500, "{}", "application/json", 0});
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::newRow("status 500") << 500 << QByteArray("{}");
+        QTest::newRow("status 200, an HTML page") << 200 << QByteArray("<html>busy</html>");
+        QTest::newRow("status 200, not an object") << 200 << QByteArray("[1, 2]");
+    }
+    void detallesFallidosYReintento()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        m_servicio.servir("/3/movie/7", {status, cuerpo.toStdString(), "application/json", 0});
         auto p = pagina();
         esperar(p->cargarSimilaresDeTMDB());
+        QVERIFY(p->error());
         QVERIFY(!p->cargandoSimilares());
         QVERIFY(p->similares().isEmpty());
         QCOMPARE(p->titulo(), QStringLiteral("El Faro de Cristal"));
         QCOMPARE(p->sinopsis(), QStringLiteral("Sin descripción disponible para esta película."));
+        QCOMPARE(p->anio(), QString());
+
+        m_servicio.servir("/3/movie/7", json200(detalles()));
+        const int antes = m_servicio.pedidos("GET /3/movie/7");
+        p->reintentar();
+        QVERIFY(!p->error());
+        QVERIFY(p->reintentando());
+        p->reintentar();  // while it runs: one request
+        QTRY_VERIFY(!p->reintentando());
+        QVERIFY(!p->error());
+        QCOMPARE(p->titulo(), QStringLiteral("The Glass Lighthouse"));
+        QCOMPARE(p->similares().size(), 2);
+        // The page's request and the streams' prefetch, nothing more.
+        QCOMPARE(m_servicio.pedidos("GET /3/movie/7") - antes, 2);
+    }
+
+    // Year, running time and genres, from the details only: a real TMDB
+    // answer, then the odd ones.
+    void ficha_data()
+    {
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<QString>("anio");
+        QTest::addColumn<QString>("duracion");
+        QTest::addColumn<QString>("generos");
+        QTest::newRow("TMDB's movie 550") << vexto::test::fixture(QStringLiteral("tmdb/18months_movie_details.json")) << "1999"
+                                          << "2 h 19 min" << "Drama, Thriller, Comedy";
+        auto fila = [](const char *nombre, Json extra, const char *anio, const char *duracion, const char *generos) {
+            Json d = detalles();
+            d.update(extra);
+            QTest::newRow(nombre) << QByteArray::fromStdString(d.dump()) << anio << duracion << generos;
+        };
+        fila("45 min, an impossible date", {{"runtime", 45}, {"release_date", "2024-02-30"}}, "", "45 min", "");
+        fila("whole hours", {{"runtime", 120}, {"release_date", "2024-01-05"}, {"genres", Json::array()}}, "2024", "2 h", "");
+        fila("zero, null", {{"runtime", 0}, {"release_date", nullptr}, {"genres", nullptr}}, "", "", "");
+        fila("odd genres",
+             {{"runtime", 61.9},
+              {"release_date", ""},
+              {"genres", Json::array({Json{{"id", 1}, {"name", " Acción "}}, Json{{"id", 2}, {"name", ""}}, Json("x"),
+                                      Json{{"id", 3}, {"name", "Acción"}}, Json{{"id", 4}, {"name", "Drama"}}})}},
+             "", "1 h 1 min", "Acción, Drama");
+    }
+    void ficha()
+    {
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(QString, anio);
+        QFETCH(QString, duracion);
+        QFETCH(QString, generos);
+        m_servicio.servir("/3/movie/7", {200, cuerpo.toStdString(), "application/json", 0});
+        auto p = pagina();
+        QCOMPARE(p->duracion(), QString());  // the caller's record has none
+        esperar(p->cargarSimilaresDeTMDB());
+        QVERIFY(!p->error());
+        QCOMPARE(p->anio(), anio);
+        QCOMPARE(p->duracion(), duracion);
+        QCOMPARE(p->generos(), generos);
+    }
+
+    // The play button resumes past 10 s of saved progress, and follows the
+    // progress as the player saves it.
+    void continuarDesde_data()
+    {
+        QTest::addColumn<qint64>("guardada");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("none") << qint64(0) << "";
+        QTest::newRow("10 s") << qint64(10'000) << "";
+        QTest::newRow("11 s") << qint64(11'000) << "0:11";
+        QTest::newRow("1 h 15 min 3 s") << qint64(4'503'000) << "75:03";
+    }
+    void continuarDesde()
+    {
+        QFETCH(qint64, guardada);
+        QFETCH(QString, texto);
+        esperar(HistorialProgresoService::guardar(7, guardada));
+        esperar(HistorialProgresoService::guardar(8, 60'000));  // another movie
+        auto p = pagina();
+        QCOMPARE(p->continuarDesde(), texto);
+        QSignalSpy cambios(p.get(), &DetallePeliculaScreenState::cambiado);
+        esperar(HistorialProgresoService::guardar(7, 125'000));
+        QVERIFY(cambios.count() > 0);
+        QCOMPARE(p->continuarDesde(), QStringLiteral("2:05"));
+        esperar(HistorialProgresoService::eliminar(7));
+        QCOMPARE(p->continuarDesde(), QString());
     }
 
     void miListaGuardaElRegistroDelLlamador()
@@ -369,6 +467,113 @@ private Q_SLOTS:
         esperarLasFuentes();
         QCOMPARE(abrir.count(), 0);
         QVERIFY(!capa->isVisible());
+    }
+
+    // The page's view: details that fail show the error view with the
+    // keyboard on its "REINTENTAR"; Enter asks again at once, and the page
+    // comes with the keyboard on play.
+    void vistaDeErrorYReintento()
+    {
+        m_servicio.servir("/3/movie/7", {500, "{}", "application/json", 0});
+        VentanaDetalle v;
+        QString error;
+        QVERIFY2(v.abrir(QStringLiteral("qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml"),
+                         {{QStringLiteral("pelicula"), jsonAVariant(pelicula())}}, &error),
+                 qPrintable(error));
+        auto *estado = v.estado<DetallePeliculaScreenState>();
+        QTRY_VERIFY(estado->error());
+        QVERIFY(v.visible("errorPelicula"));
+        QVERIFY(!v.visible("contenidoPelicula"));
+        QVERIFY(!v.visible("reintentandoPelicula"));
+        QCOMPARE(v.item("reintentarPelicula")->property("texto").toString(), QStringLiteral("REINTENTAR"));
+        QTRY_COMPARE(v.foco(), QStringLiteral("reintentarPelicula"));
+        QVERIFY(v.visible("volverDetalle"));
+
+        // Slow now: the spinner shows meanwhile, the keyboard stays.
+        m_servicio.servir("/3/movie/7", {200, detalles().dump(), "application/json", 300});
+        const int antes = m_servicio.pedidos("GET /3/movie/7");
+        v.tecla(Qt::Key_Return);
+        QVERIFY(v.visible("reintentandoPelicula"));
+        QCOMPARE(v.foco(), QStringLiteral("reintentarPelicula"));
+        QTRY_VERIFY(m_servicio.pedidos("GET /3/movie/7") > antes);
+        QTRY_VERIFY(v.visible("contenidoPelicula"));
+        QVERIFY(!v.visible("errorPelicula"));
+        QCOMPARE(v.texto("tituloPelicula"), QStringLiteral("The Glass Lighthouse"));
+        QTRY_COMPARE(v.foco(), QStringLiteral("botonReproducir"));
+    }
+
+    // The play button reads "Continuar" and the time with saved progress,
+    // in the interface language; and Down from it reaches My List before
+    // the similar titles.
+    void botonReproducirYTeclado_data()
+    {
+        QTest::addColumn<QString>("idioma");
+        QTest::addColumn<qint64>("guardada");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("tiempo");
+        QTest::newRow("es, none") << "es" << qint64(0) << "Reproducir" << "";
+        QTest::newRow("es, 1:05") << "es" << qint64(65'000) << "Continuar" << "1:05";
+        QTest::newRow("en, 1:05") << "en" << qint64(65'000) << "Resume" << "1:05";
+        QTest::newRow("de, 1:05") << "de" << qint64(65'000) << "Fortsetzen" << "1:05";
+    }
+    void botonReproducirYTeclado()
+    {
+        QFETCH(QString, idioma);
+        QFETCH(qint64, guardada);
+        QFETCH(QString, texto);
+        QFETCH(QString, tiempo);
+        IdiomaVexto::establecer(idioma);
+        esperar(HistorialProgresoService::guardar(7, guardada));
+        VentanaDetalle v;
+        QString error;
+        QVERIFY2(v.abrir(QStringLiteral("qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml"),
+                         {{QStringLiteral("pelicula"), jsonAVariant(pelicula())}}, &error),
+                 qPrintable(error));
+        auto *estado = v.estado<DetallePeliculaScreenState>();
+        QTRY_VERIFY(!estado->cargandoSimilares());
+        QCOMPARE(v.texto("textoReproducir"), texto);
+        QCOMPARE(v.visible("tiempoReproducir"), !tiempo.isEmpty());
+        if (!tiempo.isEmpty())
+            QCOMPARE(v.texto("tiempoReproducir"), tiempo);
+        QVERIFY(v.visible("anioDetalle") || estado->anio().isEmpty());
+
+        QTRY_COMPARE(v.foco(), QStringLiteral("botonReproducir"));
+        v.tecla(Qt::Key_Down);
+        QCOMPARE(v.foco(), QStringLiteral("botonMiLista"));
+        v.tecla(Qt::Key_Down);
+        QVERIFY2(v.focoEn("similares"), qPrintable(v.foco()));
+        v.tecla(Qt::Key_Up);
+        QCOMPARE(v.foco(), QStringLiteral("botonMiLista"));
+        v.tecla(Qt::Key_Up);
+        QCOMPARE(v.foco(), QStringLiteral("botonReproducir"));
+        v.tecla(Qt::Key_Right);
+        QCOMPARE(v.foco(), QStringLiteral("botonMiLista"));
+        v.tecla(Qt::Key_Left);
+        QCOMPARE(v.foco(), QStringLiteral("botonReproducir"));
+        IdiomaVexto::establecer(QStringLiteral("es"));
+    }
+
+    // Play by keys opens the player; once it closes, the keyboard is on the
+    // play button again.
+    void alCerrarElReproductorElFocoVuelveAReproducir()
+    {
+        VentanaDetalle v;
+        QString error;
+        QVERIFY2(v.abrir(QStringLiteral("qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml"),
+                         {{QStringLiteral("pelicula"), jsonAVariant(pelicula())}}, &error),
+                 qPrintable(error));
+        QTRY_COMPARE(v.foco(), QStringLiteral("botonReproducir"));
+        v.tecla(Qt::Key_Down);
+        v.tecla(Qt::Key_Up);
+        v.tecla(Qt::Key_Return);
+        QTRY_COMPARE(v.profundidad(), 2);
+        QCOMPARE(v.parametrosReproductor().value(QStringLiteral("contenidoId")).toLongLong(), qint64(7));
+        QTRY_COMPARE(v.foco(), QStringLiteral("reproductorFalso"));
+        v.cerrarReproductor();
+        QTRY_COMPARE(v.profundidad(), 1);
+        QTRY_COMPARE(v.foco(), QStringLiteral("botonReproducir"));
+        v.tecla(Qt::Key_Down);
+        QCOMPARE(v.foco(), QStringLiteral("botonMiLista"));
     }
 
     void sinImdbNoAbreNadaNiAvisa()

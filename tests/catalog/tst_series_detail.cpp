@@ -16,9 +16,20 @@
 #include "service_backend.h"
 #include "service_sources.h"
 #include "servicio_falso.h"
+#include "bytes_prueba.h"
+#include "variante.h"
+#include "ventana_detalle.h"
 
 #include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ProfilesPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_CatalogPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_SourcesPlugin)
 
 using namespace vexto;
 using namespace vexto::pruebas;
@@ -51,6 +62,7 @@ struct Escenario
     std::map<std::pair<int, int>, std::string> emision;     // (season, episode) -> air_date
     Json imdb = "tt0000500";
     int statusDetalles = 200;
+    std::string cuerpoDetalles;  // when set, the details answer as it is
     bool sinStreams = false;
     std::string rechazoStreams;  // a refusal code for every stream request
     int retrasoStreamsMs = 0;
@@ -61,6 +73,8 @@ struct Escenario
         if (ruta == "/3/tv/500") {
             if (statusDetalles != 200)
                 return Respuesta{statusDetalles, "{}", "application/json", 0};
+            if (!cuerpoDetalles.empty())
+                return Respuesta{200, cuerpoDetalles, "application/json", 0};
             return json200({{"id", 500},
                             {"name", "Serie X"},
                             {"original_name", "Series X"},
@@ -289,6 +303,208 @@ private Q_SLOTS:
         estado->alternarMiLista();
         QTRY_VERIFY(!estado->enMiLista());
         QCOMPARE(alerta(), QStringLiteral("Eliminado de Mi Lista"));
+    }
+
+    // Year, an episode's running time and genres, from the details: real
+    // TMDB answers (one with TMDB's list of running times empty).
+    void facts_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("anio");
+        QTest::addColumn<QString>("duracion");
+        QTest::addColumn<QString>("generos");
+        QTest::newRow("running times listed") << "tmdb/18months_tv_details.json" << "2008" << "45 min" << "Drama";
+        QTest::newRow("no list: the last episode's") << "tmdb/jdrouet_tv-details.json" << "2011" << "1 h 20 min"
+                                                     << "Sci-Fi & Fantasy, Drama, Action & Adventure";
+    }
+    void facts()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, anio);
+        QFETCH(QString, duracion);
+        QFETCH(QString, generos);
+        m_escenario->cuerpoDetalles = vexto::test::fixture(fixture).toStdString();
+        auto estado = abrir();
+        QVERIFY(!estado->error());
+        QCOMPARE(estado->anio(), anio);
+        QCOMPARE(estado->duracion(), duracion);
+        QCOMPARE(estado->generos(), generos);
+    }
+
+    // The play button's episode: the furthest one of this series with saved
+    // progress whose season is offered, else the first of the first season;
+    // opened without a season, the page shows that episode's.
+    void episodeToWatchNext_data()
+    {
+        QTest::addColumn<QList<qint64>>("progreso");  // progress id, position, ...
+        QTest::addColumn<int>("temporada");
+        QTest::addColumn<int>("episodio");
+        QTest::addColumn<QString>("continuar");
+        QTest::addColumn<QString>("etiqueta");
+        QTest::newRow("nothing saved") << QList<qint64>{} << 1 << 1 << "" << "T1 E1";
+        QTest::newRow("S1E2 at 30 s") << QList<qint64>{-500001002, 30'000} << 1 << 2 << "0:30" << "T1 E2";
+        QTest::newRow("S1E3 and S2E2: the furthest")
+            << QList<qint64>{-500002002, 75'000, -500001003, 30'000} << 2 << 2 << "1:15" << "T2 E2";
+        QTest::newRow("5 s into S2E4: from its start") << QList<qint64>{-500002004, 5'000} << 2 << 4 << "" << "T2 E4";
+        QTest::newRow("a season not offered, another series, a movie")
+            << QList<qint64>{-500007001, 60'000, -501002001, 60'000, 500, 60'000} << 1 << 1 << "" << "T1 E1";
+    }
+    void episodeToWatchNext()
+    {
+        QFETCH(QList<qint64>, progreso);
+        QFETCH(int, temporada);
+        QFETCH(int, episodio);
+        QFETCH(QString, continuar);
+        QFETCH(QString, etiqueta);
+        for (qsizetype i = 0; i + 1 < progreso.size(); i += 2)
+            esperar(HistorialProgresoService::guardar(progreso[i], progreso[i + 1]));
+        auto estado = abrir();
+        QCOMPARE(estado->temporadaSeleccionada(), std::optional<int>(temporada));
+        QCOMPARE(estado->episodioSeleccionado(), std::optional<int>(episodio));
+        const QVariantMap paraVer = estado->paraVer();
+        QCOMPARE(paraVer.value(QStringLiteral("temporada")).toInt(), temporada);
+        QCOMPARE(paraVer.value(QStringLiteral("episodio")).toInt(), episodio);
+        QCOMPARE(paraVer.value(QStringLiteral("continuarDesde")).toString(), continuar);
+        QCOMPARE(paraVer.value(QStringLiteral("etiqueta")).toString(), etiqueta);
+
+        // The player saving progress moves it on.
+        QSignalSpy cambios(estado.get(), &DetalleSerieScreenState::episodiosCambiados);
+        esperar(HistorialProgresoService::guardar(-500002005, 200'000));
+        QVERIFY(cambios.count() > 0);
+        QCOMPARE(estado->paraVer().value(QStringLiteral("etiqueta")).toString(), QStringLiteral("T2 E5"));
+        QCOMPARE(estado->paraVer().value(QStringLiteral("continuarDesde")).toString(), QStringLiteral("3:20"));
+    }
+
+    // Pressed, it plays that episode as its card would (the resume question
+    // included), after loading its season when another one is shown.
+    void playButtonPlaysTheEpisodeToWatchNext_data()
+    {
+        QTest::addColumn<bool>("otraTemporada");
+        QTest::addColumn<bool>("guardado");
+        QTest::newRow("its season shown, resumes") << false << true;
+        QTest::newRow("another season shown, resumes") << true << true;
+        QTest::newRow("nothing saved: S1E1 from the start") << false << false;
+        QTest::newRow("nothing saved, season 2 shown") << true << false;
+    }
+    void playButtonPlaysTheEpisodeToWatchNext()
+    {
+        QFETCH(bool, otraTemporada);
+        QFETCH(bool, guardado);
+        if (guardado)
+            esperar(HistorialProgresoService::guardar(-500002003, 90'000));
+        auto estado = abrir();
+        if (otraTemporada) {
+            esperar(estado->cargarEpisodios(guardado ? 1 : 2));
+            QTest::qWait(20);
+        }
+        QSignalSpy reproductor(estado.get(), &DetalleSerieScreenState::abrirReproductor);
+        estado->reproducirParaVer();
+        if (guardado) {
+            QTRY_COMPARE(estado->preguntaReanudar(),
+                         QStringLiteral("¿Deseas continuar desde 1:30 o comenzar el episodio desde el principio?"));
+            estado->responderReanudar(false);
+        }
+        QTRY_COMPARE(reproductor.count(), 1);
+        const QVariantMap p = ultimo(reproductor);
+        QCOMPARE(p.value(QStringLiteral("temporada")).toInt(), guardado ? 2 : 1);
+        QCOMPARE(p.value(QStringLiteral("episodio")).toInt(), guardado ? 3 : 1);
+        QCOMPARE(p.value(QStringLiteral("posicionInicialMs")).toLongLong(), guardado ? 90'000 : 0);
+        QCOMPARE(estado->temporadaSeleccionada(), std::optional<int>(guardado ? 2 : 1));
+        QCOMPARE(estado->episodioSeleccionado(), std::optional<int>(guardado ? 3 : 1));
+        estado->reproductorCerrado(false);
+    }
+
+    // The page's view: the play button names the episode and the time, in
+    // the interface language; Down from it reaches My List, then the
+    // seasons; played by keys, the keyboard is back on it once the player
+    // closes (and on the episode card when a card played).
+    void playButtonView_data()
+    {
+        QTest::addColumn<QString>("idioma");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("episodio");
+        QTest::newRow("es") << "es" << "Continuar" << "T2 E3";
+        QTest::newRow("en") << "en" << "Resume" << "S2 E3";
+        QTest::newRow("de") << "de" << "Fortsetzen" << "S2 E3";
+    }
+    void playButtonView()
+    {
+        QFETCH(QString, idioma);
+        QFETCH(QString, texto);
+        QFETCH(QString, episodio);
+        IdiomaVexto::establecer(idioma);
+        esperar(HistorialProgresoService::guardar(-500002003, 90'000));
+        esperar(PreferenciasReproduccionPerfilService::guardarAjustesGenerales(true, std::nullopt));
+        m_servicio.generar([e = m_escenario](const httplib::Request &req) { return (*e)(req); });
+        VentanaDetalle v;
+        QString error;
+        QVERIFY2(v.abrir(QStringLiteral("qrc:/qt/qml/Vexto/Catalog/DetalleSerieScreen.qml"),
+                         {{QStringLiteral("serie"), jsonAVariant(Json{{"id", 500}, {"name", "Serie X"}})}}, &error),
+                 qPrintable(error));
+        auto *estado = v.estado<DetalleSerieScreenState>();
+        QTRY_VERIFY(!estado->cargando() && !estado->cargandoEpisodios());
+        QVERIFY(v.visible("botonReproducir"));
+        QCOMPARE(v.texto("textoReproducir"), texto);
+        QCOMPARE(v.texto("episodioReproducir"), episodio);
+        QCOMPARE(v.texto("tiempoReproducir"), QStringLiteral("1:30"));
+        QVERIFY(v.visible("anioDetalle") || estado->anio().isEmpty());
+
+        QTRY_COMPARE(v.foco(), QStringLiteral("botonReproducir"));
+        v.tecla(Qt::Key_Down);
+        QCOMPARE(v.foco(), QStringLiteral("botonMiLista"));
+        v.tecla(Qt::Key_Up);
+        QCOMPARE(v.foco(), QStringLiteral("botonReproducir"));
+        v.tecla(Qt::Key_Right);
+        QCOMPARE(v.foco(), QStringLiteral("botonMiLista"));
+        v.tecla(Qt::Key_Down);
+        QVERIFY2(v.focoEn("chipsTemporadas"), qPrintable(v.foco()));
+        v.tecla(Qt::Key_Up);
+        QCOMPARE(v.foco(), QStringLiteral("botonMiLista"));
+        v.tecla(Qt::Key_Left);
+        QCOMPARE(v.foco(), QStringLiteral("botonReproducir"));
+
+        // Played from the button (resuming by the profile's preference).
+        v.tecla(Qt::Key_Return);
+        QTRY_COMPARE(v.profundidad(), 2);
+        QCOMPARE(v.parametrosReproductor().value(QStringLiteral("episodio")).toInt(), 3);
+        QCOMPARE(v.parametrosReproductor().value(QStringLiteral("posicionInicialMs")).toLongLong(), 90'000);
+        QTRY_COMPARE(v.foco(), QStringLiteral("reproductorFalso"));
+        v.cerrarReproductor();
+        QTRY_COMPARE(v.profundidad(), 1);
+        QTRY_COMPARE(v.foco(), QStringLiteral("botonReproducir"));
+        QTRY_VERIFY(!estado->verificando());
+
+        // Played from a card: back on that card.
+        v.tecla(Qt::Key_Down);
+        v.tecla(Qt::Key_Down);
+        v.tecla(Qt::Key_Down);
+        QVERIFY2(v.focoEn("episodios"), qPrintable(v.foco()));
+        QQuickItem *tarjeta = v.ventana().activeFocusItem();
+        v.tecla(Qt::Key_Return);
+        QTRY_COMPARE(v.profundidad(), 2);
+        v.cerrarReproductor();
+        QTRY_COMPARE(v.profundidad(), 1);
+        QTRY_COMPARE(v.ventana().activeFocusItem(), tarjeta);
+        IdiomaVexto::establecer(QStringLiteral("es"));
+    }
+
+    // Without seasons there is nothing to play: no play button, the
+    // keyboard on My List.
+    void noSeasonsNoPlayButton()
+    {
+        m_escenario->temporadas = Json::array();
+        m_servicio.generar([e = m_escenario](const httplib::Request &req) { return (*e)(req); });
+        VentanaDetalle v;
+        QString error;
+        QVERIFY2(v.abrir(QStringLiteral("qrc:/qt/qml/Vexto/Catalog/DetalleSerieScreen.qml"),
+                         {{QStringLiteral("serie"), jsonAVariant(Json{{"id", 500}, {"name", "Serie X"}})}}, &error),
+                 qPrintable(error));
+        auto *estado = v.estado<DetalleSerieScreenState>();
+        QTRY_VERIFY(!estado->cargando());
+        QVERIFY(estado->paraVer().isEmpty());
+        QVERIFY(v.visible("sinEpisodios"));
+        QVERIFY(!v.visible("botonReproducir"));
+        QTRY_COMPARE(v.foco(), QStringLiteral("botonMiLista"));
     }
 
     void abandonedSeasonAnswerIsDropped()
@@ -757,5 +973,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SeriesDetailTest)
+QTEST_MAIN(SeriesDetailTest)
 #include "tst_series_detail.moc"

@@ -1,10 +1,11 @@
 // The US top-10: chart answers read into entries, the title-and-year score,
-// and the six-hour cache per language.
+// the records in the interface language, and the six-hour cache per language.
 
 #include "catalog_state.h"
 #include "clock.h"
 #include "language.h"
 #include "servicio_falso.h"
+#include "tmdb.h"
 #include "top10.h"
 
 #include <QtTest>
@@ -48,6 +49,17 @@ std::optional<Respuesta> servicios(const httplib::Request &req, bool seriesVacia
         return json200({{"results", {{{"id", 194}, {"title", "Amelie"}, {"release_date", "2001-04-25"}}}}});
     if (req.path == "/3/search/tv")
         return json200({{"results", {{{"id", 2316}, {"name", "The Office (US)"}, {"first_air_date", "2001-03-24"}}}}});
+    // The matched titles' details in the other languages.
+    const std::string idioma = req.get_param_value("language");
+    if (req.path == "/3/movie/194" && idioma == "es-ES")
+        return json200({{"id", 194}, {"title", "Amélie (ES)"}, {"overview", "Una camarera de Montmartre."}, {"poster_path", "/amelie-es.jpg"}});
+    if (req.path == "/3/movie/194" && idioma == "de-DE")
+        return json200({{"id", 194}, {"title", "Die fabelhafte Welt der Amélie"}, {"overview", "Eine Kellnerin in Montmartre."},
+                        {"poster_path", "/amelie-de.jpg"}});
+    if (req.path == "/3/tv/2316" && idioma == "es-ES")
+        return json200({{"id", 2316}, {"name", "La oficina"}, {"overview", ""}, {"poster_path", nullptr}});
+    if (req.path == "/3/tv/2316" && idioma == "de-DE")
+        return json200({{"id", 2316}, {"name", "Das Büro"}, {"overview", "Ein Büro in Scranton."}, {"poster_path", "/buero.jpg"}});
     return std::nullopt;
 }
 
@@ -219,6 +231,84 @@ private Q_SLOTS:
             QCOMPARE(m_servicio.consulta("/3/search/tv", "first_air_date_year"), std::string("2001"));
             QCOMPARE(KeyValueStore::instance().getInt(top10::claveFecha(QStringLiteral("es"))), m_reloj->epochMs());
         }
+    }
+
+    // Matched in English, shown in the interface language: the record's title
+    // and synopsis (which the hero shows and the detail page hands to the
+    // player) and its poster (which the carousel shows instead of the chart's
+    // English one). A text the language lacks stays English.
+    void recordsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("idioma");
+        QTest::addColumn<QString>("pelicula");
+        QTest::addColumn<QString>("sinopsis");
+        QTest::addColumn<QString>("imagen");
+        QTest::addColumn<QString>("serie");
+        QTest::addColumn<QString>("imagenSerie");
+        const QString grafico = QStringLiteral("https://images.example/poster/1/s718/a.webp");
+        QTest::newRow("Spanish") << "es" << "Amélie (ES)" << "Una camarera de Montmartre." << "/w500/amelie-es.jpg"
+                                 << "La oficina" << grafico;
+        QTest::newRow("German") << "de" << "Die fabelhafte Welt der Amélie" << "Eine Kellnerin in Montmartre."
+                                << "/w500/amelie-de.jpg" << "Das Büro" << "/w500/buero.jpg";
+        QTest::newRow("English: the search's own") << "en" << "Amelie" << "" << grafico << "The Office (US)" << grafico;
+    }
+
+    void recordsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, idioma);
+        IdiomaVexto::establecer(idioma);
+        CatalogoGridStateRD estado;
+        esperar(estado.cargarTopGeneralUSA());
+        QCOMPARE(estado.topPeliculas().size(), 1);
+        const Json pelicula = estado.topPeliculas().constFirst();
+        const Json serie = estado.topSeries().constFirst();
+        QTEST(QString::fromStdString(pelicula["title"].get<std::string>()), "pelicula");
+        QTEST(QString::fromStdString(pelicula.value("overview", "")), "sinopsis");
+        QTEST(QString::fromStdString(serie["name"].get<std::string>()), "serie");
+        QCOMPARE(pelicula["__top_title"], Json("Amélie"));
+        QTEST(estado.heroInicio().toMap().value(QStringLiteral("titulo")).toString(), "pelicula");
+        QFETCH(QString, imagen);
+        QFETCH(QString, imagenSerie);
+        const QString conImagen = CatalogoGridStateRD::datosTop(pelicula, 0).value(QStringLiteral("imagen")).toString();
+        QVERIFY2(conImagen.endsWith(imagen), qPrintable(conImagen));
+        const QString conImagenSerie = CatalogoGridStateRD::datosTop(serie, 0).value(QStringLiteral("imagen")).toString();
+        QVERIFY2(conImagenSerie.endsWith(imagenSerie), qPrintable(conImagenSerie));
+        const bool ingles = idioma == QLatin1String("en");
+        QCOMPARE(m_servicio.pedidos("GET /3/movie/194"), ingles ? 0 : 1);
+        QCOMPARE(m_servicio.pedidos("GET /3/tv/2316"), ingles ? 0 : 1);
+        if (!ingles)
+            QCOMPARE(m_servicio.consulta("/3/movie/194", "language"), codigoTmdbVexto(idioma).toStdString());
+    }
+
+    // A language change while the home page is up: the hero and the
+    // carousels follow, as the rows do; going back uses that language's cache.
+    void aLanguageChangeReachesTheHeroAndTheCarousels()
+    {
+        CatalogoGridStateRD estado;
+        estado.iniciar();
+        const auto tituloHero = [&estado] { return estado.heroInicio().toMap().value(QStringLiteral("titulo")).toString(); };
+        QTRY_COMPARE(tituloHero(), QStringLiteral("Amélie (ES)"));
+        IdiomaVexto::establecer(QStringLiteral("de"));
+        QTRY_COMPARE(tituloHero(), QStringLiteral("Die fabelhafte Welt der Amélie"));
+        QCOMPARE(QString::fromStdString(estado.topSeries().constFirst()["name"].get<std::string>()), QStringLiteral("Das Büro"));
+        const int graficos = m_servicio.pedidos("POST /graphql");
+        IdiomaVexto::establecer(QStringLiteral("es"));
+        QTRY_COMPARE(tituloHero(), QStringLiteral("Amélie (ES)"));
+        QCOMPARE(m_servicio.pedidos("POST /graphql"), graficos);
+    }
+
+    // The lists an earlier build cached (English in every language) are
+    // neither shown nor kept.
+    void earlierCacheIsDropped()
+    {
+        const QStringList anteriores = top10::clavesAnteriores(QStringLiteral("es"));
+        KeyValueStore::instance().setString(anteriores[0], json::dump(Json{{"movies", {{{"id", 9}}}}, {"series", {{{"id", 8}}}}}));
+        KeyValueStore::instance().setInt(anteriores[1], m_reloj->epochMs());
+        CatalogoGridStateRD estado;
+        esperar(estado.cargarTopGeneralUSA());
+        QCOMPARE(estado.topPeliculas().constFirst()["id"], Json(194));
+        for (const QString &clave : anteriores)
+            QVERIFY(!KeyValueStore::instance().contains(clave));
     }
 
     void halfEmptyCacheRefreshesAtOnce()

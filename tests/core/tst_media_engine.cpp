@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
@@ -1108,6 +1109,146 @@ private Q_SLOTS:
         // The engine goes first: the item lets go of libmpv and shows black.
         engine.reset();
         QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(40, 60), Qt::black)), kPlayTimeout);
+    }
+
+    // Drawn under the scene only while the item asks for it and covers its
+    // window with the picture whole, opaque and without a layer; otherwise
+    // through its framebuffer. Either way the picture is right, the window's
+    // own colour never shows, what the scene draws above stays above, and
+    // redrawing the scene without a new video frame keeps the picture.
+    // Needs a window on OpenGL, e.g.:
+    //   xvfb-run -a env QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=opengl tst_media_engine videoUnderTheScene
+    void videoUnderTheScene_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("under");
+        QTest::addColumn<QPoint>("red");  // a pixel of the picture's red half
+        QTest::addColumn<QPoint>("blue"); // and of its blue half
+        QTest::newRow("covers the window") << QByteArray("underlay: true") << true << QPoint(320, 60) << QPoint(320, 180);
+        QTest::newRow("not asked") << QByteArray("underlay: false") << false << QPoint(320, 60) << QPoint(320, 180);
+        QTest::newRow("crop") << QByteArray("underlay: true; fillMode: VextoVideoOutput.PreserveAspectCrop") << false
+                              << QPoint(60, 60) << QPoint(600, 180);
+        QTest::newRow("moved") << QByteArray("underlay: true; x: 20") << false << QPoint(340, 60) << QPoint(340, 180);
+        QTest::newRow("in a layer") << QByteArray("underlay: true; layer.enabled: true") << false << QPoint(320, 60)
+                                    << QPoint(320, 180);
+        QTest::newRow("translucent") << QByteArray("underlay: true; opacity: 0.99") << false << QPoint(320, 60)
+                                     << QPoint(320, 180);
+    }
+
+    void videoUnderTheScene()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, under);
+        QFETCH(QPoint, red);
+        QFETCH(QPoint, blue);
+        requireClips();
+        QQuickWindow window;
+        window.setColor(Qt::green);
+        window.resize(640, 240);
+        QQmlEngine qml;
+        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&qml);
+        component.setData("import QtQuick\nimport Vexto.Core\n"
+                          "Item {\n"
+                          "    width: 640; height: 240\n"
+                          "    VextoVideoOutput { objectName: \"video\"; width: 640; height: 240; " + settings + " }\n"
+                          "    Rectangle { objectName: \"above\"; width: 40; height: 40; color: \"white\" }\n"
+                          "}\n",
+                          QUrl());
+        std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(scene, qPrintable(component.errorString()));
+        scene->setParentItem(window.contentItem());
+        auto *item = scene->findChild<MpvVideoItem *>(QStringLiteral("video"));
+        auto *above = scene->findChild<QQuickItem *>(QStringLiteral("above"));
+        QVERIFY(item && above);
+        auto engine = std::make_unique<MpvEngine>(silent(true));
+        item->setEngine(engine.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("needs a window that draws with OpenGL");
+        QTRY_COMPARE(item->underlayActive(), under);
+
+        // Paused on its first frame: nothing new comes from libmpv after it.
+        auto opened = start(engine->openLocalAsset(m_halves, false));
+        QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
+        QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
+        const auto near = [](QRgb pixel, QColor expected) {
+            const QColor c(pixel);
+            return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
+                   && qAbs(c.blue() - expected.blue()) < 60;
+        };
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(red), Qt::red)), kPlayTimeout);
+        QVERIFY(near(shot.pixel(blue), Qt::blue));
+        QVERIFY(near(shot.pixel(20, 20), Qt::white));
+        QVERIFY(!near(shot.pixel(620, 120), Qt::green)); // a bar or the picture, never the window
+
+        // The scene above changes, the video does not.
+        for (const QColor colour : {QColor(Qt::yellow), QColor(Qt::white)}) {
+            above->setProperty("color", colour);
+            QTRY_VERIFY((shot = window.grabWindow(), near(shot.pixel(20, 20), colour)));
+            QVERIFY(near(shot.pixel(red), Qt::red));
+            QVERIFY(near(shot.pixel(blue), Qt::blue));
+        }
+        QCOMPARE(item->underlayActive(), under);
+    }
+
+    // From under the scene to the framebuffer and back as the fill mode
+    // changes, the picture right each time; hidden, nothing of it; without
+    // its engine, black.
+    // Needs a window on OpenGL, e.g.:
+    //   xvfb-run -a env QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=opengl tst_media_engine videoLeavesAndReturnsUnderTheScene
+    void videoLeavesAndReturnsUnderTheScene()
+    {
+        requireClips();
+        QQuickWindow window;
+        window.setColor(Qt::green);
+        window.resize(640, 240);
+        MpvVideoItem item(window.contentItem());
+        item.setSize(QSizeF(640, 240));
+        item.setUnderlay(true);
+        auto engine = std::make_unique<MpvEngine>(silent(true));
+        item.setEngine(engine.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("needs a window that draws with OpenGL");
+        auto opened = start(engine->openLocalAsset(m_halves, false));
+        QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
+        QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
+        const auto near = [](QRgb pixel, QColor expected) {
+            const QColor c(pixel);
+            return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
+                   && qAbs(c.blue() - expected.blue()) < 60;
+        };
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
+        QVERIFY(item.underlayActive());
+        QVERIFY(near(shot.pixel(40, 120), Qt::black));
+
+        item.setFillMode(MpvVideoItem::PreserveAspectCrop);
+        QVERIFY(!item.underlayActive());
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(40, 60), Qt::red)), kPlayTimeout);
+        QVERIFY(near(shot.pixel(600, 180), Qt::blue));
+
+        item.setFillMode(MpvVideoItem::PreserveAspectFit);
+        QVERIFY(item.underlayActive());
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(40, 120), Qt::black)), kPlayTimeout);
+        QVERIFY(near(shot.pixel(320, 60), Qt::red));
+        QVERIFY(near(shot.pixel(320, 180), Qt::blue));
+
+        // Hidden, it leaves the window to the scene.
+        item.setVisible(false);
+        QVERIFY(!item.underlayActive());
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::green)), kPlayTimeout);
+        item.setVisible(true);
+        QVERIFY(item.underlayActive());
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
+
+        engine.reset();
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::black)), kPlayTimeout);
+        QVERIFY(near(shot.pixel(600, 180), Qt::black));
     }
 };
 

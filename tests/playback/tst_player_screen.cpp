@@ -280,6 +280,31 @@ private Q_SLOTS:
         QCOMPARE(estado()->volumen(), 5.0);
     }
 
+    // Hidden, the time and the seek bar do not follow the film, so that
+    // nothing over the picture is redrawn for them; shown again, they catch
+    // up at once.
+    void losControlesOcultosNoSiguenLaPelicula()
+    {
+        QVERIFY(mostrarPantalla());
+        motor()->emitDuration(100'000);
+        motor()->emitPosition(1000);
+        QQuickItem *barra = buscar(m_pantalla, QStringLiteral("deslizadorBusqueda"));
+        QCOMPARE(texto("etiquetaPosicion"), QStringLiteral("00:01"));
+        QCOMPARE(barra->property("value").toDouble(), 1000.0);
+
+        QTest::mouseClick(m_vista.get(), Qt::LeftButton, {}, QPoint(200, 360));
+        QTRY_VERIFY(!visible("controlesReproductor"));
+        motor()->emitPosition(5000);
+        motor()->emitPosition(7000);
+        QCOMPARE(texto("etiquetaPosicion"), QStringLiteral("00:01"));
+        QCOMPARE(barra->property("value").toDouble(), 1000.0);
+
+        QTest::mouseClick(m_vista.get(), Qt::LeftButton, {}, QPoint(200, 360));
+        QTRY_VERIFY(visible("controlesReproductor"));
+        QCOMPARE(texto("etiquetaPosicion"), QStringLiteral("00:07"));
+        QCOMPARE(barra->property("value").toDouble(), 7000.0);
+    }
+
     // In virtual time: playing, the controls and the pointer hide 3 s after
     // the pointer last moved, unless it rests on a row of controls; moving it
     // brings them back. Hidden, a key answers in the middle and leaves them

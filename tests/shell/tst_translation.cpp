@@ -118,7 +118,7 @@ void TstTranslation::languageName()
 void TstTranslation::tableShape()
 {
     const auto rows = translationTable();
-    QCOMPARE(rows.size(), size_t(345));
+    QCOMPARE(rows.size(), size_t(347));
 
     QSet<QString> keys;
     for (const TranslationRow &row : rows) {
