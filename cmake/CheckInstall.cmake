@@ -11,6 +11,7 @@ set(expected
   bin/vexto-dazir
   share/vexto-dazir/assets/vexto_logo.png
   share/vexto-dazir/assets/logo_tv.mp4
+  share/vexto-dazir/assets/logo_tv_inicio.jpg
   share/vexto-dazir/assets/signin_background.jpg
   share/vexto-dazir/assets/avatars/avatar_36.png
   share/applications/vexto-dazir.desktop

@@ -3,6 +3,7 @@
 #include "app_identity.h"
 #include "app_info.h"
 #include "arranque.h"
+#include "async.h"
 #include "auth_service.h"
 #include "image_cache.h"
 #include "log.h"
@@ -59,10 +60,6 @@ int main(int argc, char *argv[])
     // Qt resets the numeric locale; libmpv refuses to start without "C".
     std::setlocale(LC_NUMERIC, "C");
 
-    QString errorMotor;
-    if (!vexto::MediaEngine::ensureInitialized(&errorMotor))
-        vexto::log::line(QStringLiteral("[VEXTO BOOT] %1 no disponible: %2").arg(vexto::MediaEngine::engineName(), errorMotor));
-
     vexto::InstanciaUnica instancia;
     if (!instancia.asegurarInstanciaUnicaVextoWindows()) {
         vexto::log::line(QStringLiteral("[VEXTO WINDOWS] instancia existente reactivada"));
@@ -90,11 +87,6 @@ int main(int argc, char *argv[])
     const bool updateGate = vexto::usarUpdateGate(canal);
     vexto::log::line(QStringLiteral("[VEXTO BOOT] interfaz inmediata | channel=%1 | updateGate=%2")
                          .arg(canal, updateGate ? QStringLiteral("true") : QStringLiteral("false")));
-    // Window lists and task switchers show the icon the window carries.
-    QIcon icono;
-    for (int lado : {16, 24, 32, 48, 64, 128, 256})
-        icono.addFile(QStringLiteral(":/icons/%1x%1/vexto-dazir.png").arg(lado), QSize(lado, lado));
-    QGuiApplication::setWindowIcon(icono);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vexto/Shell/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
@@ -108,9 +100,24 @@ int main(int argc, char *argv[])
         QObject::disconnect(*primerFotograma);
         delete primerFotograma;
         vexto::log::line(QStringLiteral("[VEXTO BOOT] primer fotograma a los %1 ms").arg(desdeInicio.elapsed()));
-        // The desktop's media controls, once the window is up (nothing when
-        // there is no session bus).
+        // The rest waits until the window is on screen, on the interface
+        // thread (frames may be swapped on the render thread).
         QMetaObject::invokeMethod(qApp, [] {
+            // The media engine: its library is opened on a worker thread
+            // while the splash is shown.
+            vexto::startDetached([]() -> QCoro::Task<> {
+                auto preparacion = vexto::MediaEngine::ensureInitializedOffThread();
+                const vexto::MediaResult listo = co_await std::move(preparacion);
+                if (!listo)
+                    vexto::log::line(QStringLiteral("[VEXTO BOOT] %1 no disponible: %2").arg(vexto::MediaEngine::engineName(), listo.error));
+            }());
+            // Window lists and task switchers show the icon the window
+            // carries: seven pictures to decode and the image plugins to load.
+            QIcon icono;
+            for (int lado : {16, 24, 32, 48, 64, 128, 256})
+                icono.addFile(QStringLiteral(":/icons/%1x%1/vexto-dazir.png").arg(lado), QSize(lado, lado));
+            QGuiApplication::setWindowIcon(icono);
+            // The desktop's media controls (nothing when there is no session bus).
             if (!vexto::exportarMprisVexto())
                 vexto::log::line(QStringLiteral("[VEXTO BOOT] controles multimedia del escritorio no disponibles"));
         }, Qt::QueuedConnection);

@@ -1,8 +1,10 @@
 #include "media_engine.h"
 
+#include "async.h"
 #include "clock.h"
 #include "http.h"
 #include "mpv_engine.h"
+#include "mpv_library.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +82,18 @@ bool MediaEngine::ensureInitialized(QString *error)
     if (const Initializer &init = initializer())
         return init(error);
     return MpvEngine::initializeProcess(error);
+}
+
+QCoro::Task<MediaResult> MediaEngine::ensureInitializedOffThread()
+{
+    if (!initializer() && !mpvlib::cargada()) {
+        auto carga = runOffThread([] { return mpvlib::cargar(); });
+        co_await std::move(carga);
+    }
+    QString error;
+    if (!ensureInitialized(&error))
+        co_return MediaResult::failure(error);
+    co_return MediaResult::success();
 }
 
 QString MediaEngine::engineName() { return QStringLiteral("libmpv"); }

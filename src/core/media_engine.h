@@ -131,6 +131,10 @@ public:
     // Process-wide preparation, once QGuiApplication exists (Qt resets the
     // numeric locale, libmpv needs "C"). Cheap; may be called any number of times.
     static bool ensureInitialized(QString *error = nullptr);
+    // The same, with the engine's library opened on a worker thread first
+    // (tens of milliseconds the first time), so that the interface keeps
+    // drawing meanwhile. Resumes on the calling thread.
+    static QCoro::Task<MediaResult> ensureInitializedOffThread();
     static QString engineName(); // "libmpv"
 
     // A new engine from the installed factory: libmpv drawing into a

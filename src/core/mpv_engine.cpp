@@ -1,6 +1,7 @@
 #include "mpv_engine.h"
 
 #include "log.h"
+#include "mpv_library.h"
 
 #include <mpv/client.h>
 
@@ -237,6 +238,8 @@ bool MpvEngine::initializeProcess(QString *error)
     // Qt sets the locale from the environment when the application object is
     // built; libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
+    if (!mpvlib::cargar(error))
+        return false;
     const unsigned long version = mpv_client_api_version();
     if ((version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
         if (error)

@@ -28,6 +28,9 @@ Item {
         const pila = root.pila
         if (!estado.preguntar || !pila || typeof pila.push !== "function" || pila.busy)
             return
+        // A shell made ahead behind the splash waits until it is the page shown.
+        if (root.shell && pila.currentItem !== root.shell)
+            return
         estado.hecho()
         const pagina = pila.push("qrc:/qt/qml/Vexto/Profiles/SelectorPerfilVextoScreen.qml")
         if (!pagina)

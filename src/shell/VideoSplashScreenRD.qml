@@ -4,32 +4,81 @@ import QtQuick.Controls
 import Vexto.Core
 import Vexto.Shell
 
-// The splash: a black page that plays the intro, then replaces itself by the
-// main navigation or the sign-in screen.
+// The splash: the intro's first picture at once, then the intro itself; a
+// key or a click skips it. The page it leads to is made behind it while it
+// plays, and replaces it the moment it ends.
 Rectangle {
     id: pagina
     objectName: "splash"
-    color: "black"
+    // The window's black shows through until the video plays (nothing to
+    // draw for the first frame); from then on the page hides the one made
+    // behind it.
+    color: estado.videoReady ? "black" : "transparent"
+
+    // Where pages made ahead wait, out of sight; it outlives the splash.
+    // Without one, the next page is made when the splash leaves.
+    property Item reserva: null
 
     VideoSplashScreenState {
         id: estado
+        onDestinoConocido: (destino, saludo) => pagina.preparar(destino, saludo)
         onRouteRequested: (destino, saludo) => pagina.irA(destino, saludo)
     }
 
-    // The video item exists from the start (the engine needs its render
-    // context before it can open the file); black covers it until it is ready.
-    VextoVideoOutput {
-        id: video
+    // The video item is made with the player: it brings up its render
+    // context then, which the player waits for before opening the file.
+    Loader {
         anchors.fill: parent
-        engine: estado.engine
+        active: estado.engine !== null
+        sourceComponent: VextoVideoOutput { engine: estado.engine }
     }
-    Rectangle {
+    // The intro's first picture covers the video until it is ready, so the
+    // splash shows the logo from its first frame, without a black gap.
+    Image {
+        objectName: "splashStill"
         anchors.fill: parent
-        color: "black"
         visible: !estado.videoReady
+        source: "file:" + AppInfo.assetPath("logo_tv_inicio.jpg")
+        fillMode: Image.PreserveAspectFit
+        sourceSize: Qt.size(1280, 720)
+        // Decoded off the interface thread: the window does not wait for it.
+        asynchronous: true
     }
 
-    Component.onCompleted: estado.iniciar()
+    // A key or a click skips the intro.
+    focus: true
+    Keys.onPressed: (evento) => {
+        evento.accepted = true
+        estado.saltar()
+    }
+    // It also keeps the pointer (clicks and hovering) from the page made
+    // ahead under the splash.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onClicked: estado.saltar()
+    }
+
+    Component.onCompleted: {
+        pagina.forceActiveFocus()
+        estado.iniciar()
+    }
+    Component.onDestruction: {
+        // A page made ahead and never shown goes with the splash.
+        if (pagina.reserva)
+            pagina.reserva.descartar()
+    }
+    // A page taking the keyboard as it is made gives it back: until the
+    // intro ends, keys skip it.
+    Connections {
+        target: pagina.reserva
+        ignoreUnknownSignals: true
+        function onPreparada() {
+            if (!estado.left)
+                pagina.forceActiveFocus()
+        }
+    }
 
     // The intro starts after the first frame is on screen.
     Connections {
@@ -44,13 +93,42 @@ Rectangle {
         onTriggered: estado.iniciarIntro()
     }
 
+    function urlDe(destino) {
+        return destino === "main" ? Qt.resolvedUrl("MainNavigationScreen.qml") : Navegacion.paginaLogin
+    }
+
+    // The next page is made once the intro plays: before that the
+    // interface thread is bringing the player up, and the intro would start
+    // later.
+    property var destinoPendiente: null
+    function preparar(destino, saludo) {
+        pagina.destinoPendiente = { destino: destino, saludo: saludo }
+        pagina.prepararSiToca()
+    }
+    function prepararSiToca() {
+        const d = pagina.destinoPendiente
+        if (!d || !estado.videoReady || !pagina.reserva || estado.left)
+            return
+        pagina.destinoPendiente = null
+        pagina.reserva.preparar(urlDe(d.destino), d.destino === "main" ? { saludo: d.saludo } : {})
+    }
+    Connections {
+        target: estado
+        function onVideoReadyChanged() { pagina.prepararSiToca() }
+    }
+
     function irA(destino, saludo) {
         const pila = Navegacion.vextoRootNavigatorKey ? Navegacion.vextoRootNavigatorKey : pagina.StackView.view
         if (!pila)
             return
-        if (destino === "main")
-            pila.replace(pagina, Qt.resolvedUrl("MainNavigationScreen.qml"), { saludo: saludo })
-        else
-            pila.replace(pagina, Navegacion.paginaLogin)
+        const hecha = pagina.reserva ? pagina.reserva.tomar() : null
+        if (hecha) {
+            pila.replace(pagina, hecha)
+            hecha.forceActiveFocus()
+        } else if (destino === "main") {
+            pila.replace(pagina, urlDe(destino), { saludo: saludo })
+        } else {
+            pila.replace(pagina, urlDe(destino))
+        }
     }
 }

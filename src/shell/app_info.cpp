@@ -1,5 +1,6 @@
 #include "app_info.h"
 
+#include "log.h"
 #include "settings.h"
 #include "startup.h"
 
@@ -26,6 +27,15 @@ QString &AppInfo::assetsDir()
         return QDir(junto).exists() || !QDir(instalado).exists() ? junto : instalado;
     }();
     return dir;
+}
+
+void AppInfo::pantallaUtilizable(const QString &pagina)
+{
+    static bool dicho = false;
+    if (dicho)
+        return;
+    dicho = true;
+    log::line(QStringLiteral("[VEXTO BOOT] pantalla utilizable: %1").arg(pagina));
 }
 
 QString AppInfo::assetPath(const QString &nombre) { return QDir(assetsDir()).filePath(nombre); }

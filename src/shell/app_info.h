@@ -31,6 +31,10 @@ public:
     // Directory of the assets; tests point it at the source tree.
     static QString &assetsDir();
 
+    // Says once per process that the first page after the splash is on
+    // screen and taking input; start-up is measured on this line.
+    Q_INVOKABLE void pantallaUtilizable(const QString &pagina);
+
 private:
     using QObject::QObject;
 };

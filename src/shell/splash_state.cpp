@@ -40,6 +40,7 @@ void VideoSplashScreenState::iniciar()
     if (m_timerInicial)
         return;
     splashLog(QStringLiteral("init"));
+    leerSesion();
     m_timerInicial = new Timer(this);
     connect(m_timerInicial, &Timer::timeout, this, [this] {
         if (m_videoReady)
@@ -66,11 +67,23 @@ void VideoSplashScreenState::fallo(const QString &error)
 
 void VideoSplashScreenState::comenzarIntro()
 {
-    QString error;
-    if (!MediaEngine::ensureInitialized(&error)) {
-        fallo(error);
-        return;
-    }
+    // The engine's library is opened off the interface thread, so the first
+    // frame stays on screen and keeps answering while it loads.
+    startDetached([](QPointer<VideoSplashScreenState> self) -> QCoro::Task<> {
+        auto preparacion = MediaEngine::ensureInitializedOffThread();
+        const MediaResult listo = co_await std::move(preparacion);
+        if (!self || self->m_left)
+            co_return;
+        if (!listo) {
+            self->fallo(listo.error);
+            co_return;
+        }
+        self->abrirIntro();
+    }(this));
+}
+
+void VideoSplashScreenState::abrirIntro()
+{
     m_engine = MediaEngine::create(this);
     if (!m_engine) {
         fallo(QStringLiteral("no se pudo crear el reproductor"));
@@ -144,27 +157,63 @@ void VideoSplashScreenState::irAlLogin()
     resolverDestinoDespuesDelIntro();
 }
 
-void VideoSplashScreenState::resolverDestinoDespuesDelIntro()
+void VideoSplashScreenState::saltar()
 {
+    if (m_left || !m_timerInicial)
+        return;
+    splashLog(QStringLiteral("intro saltado -> login"));
+    irAlLogin();
+}
+
+// The stored session is read as soon as the splash starts (it is local), so
+// that the next page can be made behind the intro and shown the moment it ends.
+void VideoSplashScreenState::leerSesion()
+{
+    if (m_leyendoSesion)
+        return;
+    m_leyendoSesion = true;
     startDetached([](QPointer<VideoSplashScreenState> self) -> QCoro::Task<> {
         auto restauracion = InicializacionVexto::restaurarSesion()();
-        const QVariantMap sesion = co_await std::move(restauracion);
+        QVariantMap sesion = co_await std::move(restauracion);
         if (!self)
             co_return;
+        QString destino = QStringLiteral("login");
+        QString saludo;
         if (sesion.value(QStringLiteral("autenticado")) == QVariant(true)) {
             const QString email = sesion.value(QStringLiteral("email")).toString();
             const QVariant nombre = sesion.value(QStringLiteral("nombre"));
             const QString nombreTexto = nombre.toString();
-            const QString saludo = nombreSesionRestaurada(email, nombre.isValid() && !nombre.isNull() ? &nombreTexto : nullptr);
-            Q_EMIT self->routeRequested(QStringLiteral("main"), saludo);
-        } else {
-            Q_EMIT self->routeRequested(QStringLiteral("login"), QString());
+            destino = QStringLiteral("main");
+            saludo = nombreSesionRestaurada(email, nombre.isValid() && !nombre.isNull() ? &nombreTexto : nullptr);
         }
-        // After the next frame, in both branches; the page may already be gone.
-        Timer::singleShot(16, QCoreApplication::instance(), [] {
-            startDetached(InicializacionVexto::inicializarVextoDespuesDelLogin());
-        });
+        self->m_destino = destino;
+        self->m_saludo = saludo;
+        if (self->m_left)
+            self->enrutar();
+        else
+            Q_EMIT self->destinoConocido(destino, saludo);
     }(this));
+}
+
+void VideoSplashScreenState::resolverDestinoDespuesDelIntro()
+{
+    // Routed when the session is known: now, or when its reading ends.
+    if (!m_destino.isEmpty())
+        enrutar();
+    else
+        leerSesion();
+}
+
+void VideoSplashScreenState::enrutar()
+{
+    if (m_enrutado)
+        return;
+    m_enrutado = true;
+    Q_EMIT routeRequested(m_destino, m_saludo);
+    // After the next frame, in both branches; the page may already be gone.
+    Timer::singleShot(16, QCoreApplication::instance(), [] {
+        startDetached(InicializacionVexto::inicializarVextoDespuesDelLogin());
+    });
 }
 
 } // namespace vexto

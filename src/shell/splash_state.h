@@ -14,7 +14,8 @@ class Timer;
 
 // State of the splash page: plays the intro, then routes exactly once to the
 // main navigation or the sign-in screen, whichever of the triggers (initial
-// time-out, watchdog, end of the video, a failure) comes first.
+// time-out, watchdog, end of the video, a failure, a key or a click) comes
+// first.
 class VideoSplashScreenState : public QObject
 {
     Q_OBJECT
@@ -38,12 +39,15 @@ public:
     bool left() const { return m_left; }
     MediaEngine *engine() const { return m_engine; }
 
-    // Called when the page is first shown: starts the 15 s timer.
+    // Called when the page is first shown: starts the 15 s timer and reads
+    // the stored session.
     Q_INVOKABLE void iniciar();
     // Called after the first frame: opens and plays the intro.
     Q_INVOKABLE void iniciarIntro();
     // The single exit point of every trigger.
     Q_INVOKABLE void irAlLogin();
+    // A key or a click on the splash: leave now, once it has started.
+    Q_INVOKABLE void saltar();
 
 Q_SIGNALS:
     void videoReadyChanged();
@@ -51,10 +55,16 @@ Q_SIGNALS:
     void engineChanged();
     // destino is "main" (with the greeting name) or "login".
     void routeRequested(const QString &destino, const QString &saludo);
+    // The page the splash will route to, known before it leaves so that the
+    // page can be made behind the intro. Same arguments as routeRequested.
+    void destinoConocido(const QString &destino, const QString &saludo);
 
 private:
     void comenzarIntro();
+    void abrirIntro();
     void resolverDestinoDespuesDelIntro();
+    void leerSesion();
+    void enrutar();
     void fallo(const QString &error);
 
     QPointer<MediaEngine> m_engine;
@@ -63,6 +73,10 @@ private:
     bool m_videoReady = false;
     bool m_left = false;
     bool m_introIniciada = false;
+    bool m_leyendoSesion = false;
+    bool m_enrutado = false;
+    QString m_destino;   // empty until the stored session has been read
+    QString m_saludo;
 };
 
 } // namespace vexto

@@ -1,15 +1,31 @@
 // The splash's routing and the secondary initialisation, in virtual time
-// against a scripted media engine.
+// against a scripted media engine; and the splash page itself in a window:
+// skipped by a key or a click, leading to the page it made ahead.
 
+#include "app_info.h"
 #include "app_init.h"
 #include "async.h"
 #include "clock.h"
 #include "fake_media_engine.h"
 #include "log.h"
+#include "navigation_keys.h"
 #include "splash_state.h"
 
+#include <QFile>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
 
 using namespace vexto;
 
@@ -40,6 +56,50 @@ class TstSplash : public QObject
         return int(std::count_if(g_lineas.begin(), g_lineas.end(), [&](const QString &l) { return l.contains(texto); }));
     }
 
+    // The interface root in a window, opening on the real splash; the
+    // sign-in page is a plain page of the test.
+    struct Vista {
+        QTemporaryDir dir;
+        QQmlEngine engine;
+        QQuickWindow ventana;
+        std::unique_ptr<QObject> raiz;
+        QString error;
+
+        bool abrir()
+        {
+            QFile pagina(dir.filePath(QStringLiteral("PaginaPrueba.qml")));
+            if (!pagina.open(QIODevice::WriteOnly))
+                return false;
+            pagina.write("import QtQuick\nFocusScope { objectName: \"paginaPrueba\"\n"
+                         "  Item { focus: true; objectName: \"campo\" } }\n");
+            pagina.close();
+            NavegacionVexto::instance()->setPaginaLogin(QUrl::fromLocalFile(pagina.fileName()));
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            QQmlComponent componente(&engine);
+            componente.setData("import QtQuick\nimport Vexto.Shell\nVextoCineApp {}\n", QUrl(QStringLiteral("qrc:/test/App.qml")));
+            raiz.reset(componente.create());
+            auto *item = qobject_cast<QQuickItem *>(raiz.get());
+            if (!item) {
+                error = componente.errorString();
+                return false;
+            }
+            ventana.resize(1000, 640);
+            item->setParentItem(ventana.contentItem());
+            item->setSize(QSizeF(1000, 640));
+            ventana.show();
+            return QTest::qWaitForWindowExposed(&ventana);
+        }
+        QObject *pila() const { return qvariant_cast<QObject *>(raiz->property("rootStack")); }
+        QQuickItem *actual() const { return qvariant_cast<QQuickItem *>(pila()->property("currentItem")); }
+        // The page waiting behind the splash, once made.
+        QQuickItem *preparada() const
+        {
+            auto *reserva = raiz->findChild<QQuickItem *>(QStringLiteral("paginasPreparadas"));
+            const QList<QQuickItem *> hijas = reserva ? reserva->childItems() : QList<QQuickItem *>{};
+            return hijas.isEmpty() ? nullptr : hijas.constFirst();
+        }
+    };
+
 private slots:
     void init()
     {
@@ -51,6 +111,7 @@ private slots:
             co_return QVariantMap{{QStringLiteral("autenticado"), false}};
         };
         VideoSplashScreenState::rutaIntro() = QStringLiteral(VEXTO_SOURCE_DIR "/assets/logo_tv.mp4");
+        AppInfo::assetsDir() = QStringLiteral(VEXTO_SOURCE_DIR "/assets");
         g_lineas.clear();
         log::setSink(capturar);
     }
@@ -206,6 +267,134 @@ private slots:
         avanzar(0);
         QCOMPARE(rutas.count(), 1);
         QCOMPARE(lineasCon("[VEXTO SPLASH] Windows fallo: "), 1);
+    }
+
+    // The destination is known while the intro plays, so the page can be
+    // made behind it; leaving then routes there once, whatever else arrives.
+    void destinationIsKnownBeforeLeaving()
+    {
+        InicializacionVexto::restaurarSesion() = []() -> QCoro::Task<QVariantMap> {
+            co_return QVariantMap{{"autenticado", true}, {"email", "ana.gil@example.com"}};
+        };
+        VideoSplashScreenState splash;
+        QSignalSpy conocido(&splash, &VideoSplashScreenState::destinoConocido);
+        QSignalSpy rutas(&splash, &VideoSplashScreenState::routeRequested);
+        splash.iniciar();
+        splash.iniciarIntro();
+        avanzar(0);
+        QCOMPARE(conocido.count(), 1);
+        QCOMPARE(conocido.at(0), (QVariantList{"main", "Ana Gil"}));
+        QCOMPARE(rutas.count(), 0);
+        FakeMediaEngine::last()->emitCompleted();
+        avanzar(0);
+        QCOMPARE(rutas.count(), 1);
+        QCOMPARE(rutas.at(0), (QVariantList{"main", "Ana Gil"}));
+    }
+
+    // Skipping leaves once, also when the end of the intro, the watchdog and
+    // a second skip follow; before the splash has started it does nothing.
+    void skipLeavesOnce()
+    {
+        VideoSplashScreenState splash;
+        QSignalSpy rutas(&splash, &VideoSplashScreenState::routeRequested);
+        splash.saltar();
+        avanzar(0);
+        QCOMPARE(rutas.count(), 0);
+        QVERIFY(!splash.left());
+        splash.iniciar();
+        splash.iniciarIntro();
+        avanzar(0);
+        splash.saltar();
+        avanzar(0);
+        QCOMPARE(rutas.count(), 1);
+        QCOMPARE(rutas.at(0).at(0).toString(), QStringLiteral("login"));
+        splash.saltar();
+        FakeMediaEngine::last()->emitCompleted();
+        avanzar(20000);
+        QCOMPARE(rutas.count(), 1);
+        QCOMPARE(lineasCon("[VEXTO SPLASH] intro saltado -> login"), 1);
+        QCOMPARE(lineasCon("watchdog"), 0);
+    }
+
+    // A stored session that is slow to read: leaving waits for it, then
+    // routes once to where it says.
+    void leavingBeforeTheSessionIsReadWaitsForIt()
+    {
+        InicializacionVexto::restaurarSesion() = []() -> QCoro::Task<QVariantMap> {
+            co_await sleepMs(300);
+            co_return QVariantMap{{"autenticado", true}, {"email", "luis@example.com"}};
+        };
+        VideoSplashScreenState splash;
+        QSignalSpy conocido(&splash, &VideoSplashScreenState::destinoConocido);
+        QSignalSpy rutas(&splash, &VideoSplashScreenState::routeRequested);
+        splash.iniciar();
+        splash.iniciarIntro();
+        avanzar(0);
+        splash.saltar();
+        avanzar(299);
+        QCOMPARE(rutas.count(), 0);
+        avanzar(1);
+        QCOMPARE(rutas.count(), 1);
+        QCOMPARE(rutas.at(0), (QVariantList{"main", "Luis"}));
+        // Already leaving: nothing is made ahead any more.
+        QCOMPARE(conocido.count(), 0);
+    }
+
+    // The page in a window: a key or a click skips the intro, and the page
+    // the splash leads to is the one it made behind the intro, which then
+    // has the keyboard. Once it leaves the stack it is destroyed.
+    void skipByKeyOrClickShowsThePageMadeAhead_data()
+    {
+        QTest::addColumn<bool>("porTeclado");
+        QTest::newRow("key") << true;
+        QTest::newRow("click") << false;
+    }
+    void skipByKeyOrClickShowsThePageMadeAhead()
+    {
+        QFETCH(bool, porTeclado);
+        Vista vista;
+        QVERIFY2(vista.abrir(), qPrintable(vista.error));
+        QQuickItem *preparada = nullptr;
+        QTRY_VERIFY((preparada = vista.preparada()) != nullptr);
+        QPointer<QQuickItem> vigilada(preparada);
+        QVERIFY(FakeMediaEngine::last());
+        QCOMPARE(vista.actual()->objectName(), QStringLiteral("splash"));
+        QVERIFY(vista.actual()->hasActiveFocus());
+
+        if (porTeclado)
+            QTest::keyClick(&vista.ventana, Qt::Key_Space);
+        else
+            QTest::mouseClick(&vista.ventana, Qt::LeftButton, {}, QPoint(400, 300));
+        // The very page made ahead, not a new one.
+        QTRY_VERIFY(vigilada && vista.actual() == vigilada.data());
+        QTRY_VERIFY(!vista.pila()->property("busy").toBool());
+        QVERIFY(vigilada->hasActiveFocus());
+        QCOMPARE(lineasCon("[VEXTO SPLASH] intro saltado -> login"), 1);
+
+        // More keys and the intro's own end change nothing.
+        QTest::keyClick(&vista.ventana, Qt::Key_Space);
+        avanzar(20000);
+        QVERIFY(vigilada && vista.actual() == vigilada.data());
+        QCOMPARE(vista.pila()->property("depth").toInt(), 1);
+        QCOMPARE(lineasCon("-> login"), 1);
+
+        // Replaced in its turn, it is not kept.
+        QVERIFY(QMetaObject::invokeMethod(vista.pila(), "clear"));
+        QTRY_VERIFY(vigilada.isNull());
+    }
+
+    // Without a skip, the intro's end shows the page made ahead.
+    void introEndShowsThePageMadeAhead()
+    {
+        Vista vista;
+        QVERIFY2(vista.abrir(), qPrintable(vista.error));
+        QTRY_VERIFY(vista.preparada() != nullptr);
+        QPointer<QQuickItem> preparada(vista.preparada());
+        FakeMediaEngine::last()->emitDuration(1000);
+        FakeMediaEngine::last()->emitPosition(820);
+        QTRY_VERIFY(preparada && vista.actual() == preparada.data());
+        QCOMPARE(lineasCon("Windows position end -> login"), 1);
+        QCOMPARE(lineasCon("-> login"), 1);
     }
 
     void engineInitialisationFailureIsLoggedAndSkipped()
