@@ -41,6 +41,14 @@ using namespace vexto;
 
 namespace {
 
+// A drawn pixel close to the colour expected (video frames are not exact).
+bool near(QRgb pixel, QColor expected)
+{
+    const QColor c(pixel);
+    return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
+           && qAbs(c.blue() - expected.blue()) < 60;
+}
+
 using Outcome = std::shared_ptr<std::optional<MediaResult>>;
 
 // Runs an engine task; the outcome appears once it resolves.
@@ -1089,11 +1097,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
         QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
 
-        const auto near = [](QRgb pixel, QColor expected) {
-            const QColor c(pixel);
-            return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
-                   && qAbs(c.blue() - expected.blue()) < 60;
-        };
         QImage shot;
         // Fit: 320x240 centred in 640x240, black bars on the sides, red on top.
         QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
@@ -1173,11 +1176,6 @@ private Q_SLOTS:
         auto opened = start(engine->openLocalAsset(m_halves, false));
         QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
         QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
-        const auto near = [](QRgb pixel, QColor expected) {
-            const QColor c(pixel);
-            return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
-                   && qAbs(c.blue() - expected.blue()) < 60;
-        };
         QImage shot;
         QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(red), Qt::red)), kPlayTimeout);
         QVERIFY(near(shot.pixel(blue), Qt::blue));
@@ -1217,11 +1215,6 @@ private Q_SLOTS:
         auto opened = start(engine->openLocalAsset(m_halves, false));
         QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
         QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
-        const auto near = [](QRgb pixel, QColor expected) {
-            const QColor c(pixel);
-            return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
-                   && qAbs(c.blue() - expected.blue()) < 60;
-        };
         QImage shot;
         QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
         QVERIFY(item.underlayActive());
