@@ -8,6 +8,7 @@
 #include "loopback_server.h"
 #include "media_engine.h"
 #include "mpv_engine.h"
+#include "mpv_library.h"
 #include "mpv_video_item.h"
 
 #include <mpv/client.h>
@@ -207,6 +208,7 @@ private Q_SLOTS:
     {
         FakeMediaEngine::uninstall();
         Clock::setInstance(nullptr);
+        mpvlib::setRetrasoLiberacionMs(mpvlib::kRetrasoLiberacionMs);
         log::setSink(nullptr);
     }
 
@@ -861,6 +863,8 @@ private Q_SLOTS:
         requireClips();
         VirtualClock clock;
         Clock::setInstance(&clock);
+        // Only the engine's own timers are counted: not the library's idle wait.
+        mpvlib::setRetrasoLiberacionMs(-1);
         auto engine = std::make_unique<MpvEngine>(silent(true)); // never gets a surface
 
         auto timed = start(engine->openLocalAsset(m_clip, true, 5000));
