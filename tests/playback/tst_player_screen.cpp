@@ -343,7 +343,13 @@ private Q_SLOTS:
         QVERIFY(!visible("tiempoBajoPuntero"));
         QTest::mouseMove(m_vista.get(), centro("deslizadorBusqueda"));
         QTRY_VERIFY(visible("tiempoBajoPuntero"));
-        QTRY_COMPARE(texto("textoTiempoPuntero"), QStringLiteral("00:50"));
+        // Within a couple of seconds of the middle: Qt's own hover updates,
+        // sent while the pointer rests, may place it a few pixels aside.
+        const auto segundosBajoPuntero = [&] {
+            const QStringList partes = texto("textoTiempoPuntero").split(QLatin1Char(':'));
+            return partes.size() == 2 ? partes[0].toInt() * 60 + partes[1].toInt() : -1;
+        };
+        QTRY_VERIFY(qAbs(segundosBajoPuntero() - 50) <= 3);
         avanzar(5000);
         QVERIFY(visible("controlesReproductor"));
 
