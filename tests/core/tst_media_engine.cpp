@@ -248,6 +248,14 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         MpvEngine engine(silent(video));
         QVERIFY2(engine.isValid(), qPrintable(engine.errorString()));
+        // Without scripting (the Windows libmpv) the scripts' switches are not there at all.
+        const QStringList deScripts{QStringLiteral("ytdl"), QStringLiteral("load-scripts"), QStringLiteral("osc"),
+                                    QStringLiteral("load-stats-overlay"), QStringLiteral("load-osd-console"),
+                                    QStringLiteral("load-auto-profiles")};
+        if (deScripts.contains(option) && mpvString(engine, "options/load-scripts") == QLatin1String("<unavailable>")) {
+            QCOMPARE(mpvString(engine, qPrintable(QStringLiteral("options/") + option)), QStringLiteral("<unavailable>"));
+            return;
+        }
         QCOMPARE(mpvString(engine, qPrintable(QStringLiteral("options/") + option)), expected);
     }
 
