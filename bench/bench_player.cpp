@@ -519,6 +519,10 @@ int main(int argc, char *argv[])
 
     QTemporaryDir registros;
     const bool soloCpu = app.arguments().contains(QStringLiteral("--cpu-only"));
+    // The player is opened from a title's page, which keeps the engine's
+    // library loaded (it is released a few seconds after the last player
+    // otherwise): the same here, whatever the time between runs.
+    MediaEnginePreload comoPaginaDelTitulo;
     if (!soloCpu) {
         QList<qint64> nuestros, deMpv;
         for (int i = 0; i <= kRuns; ++i) {

@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
                               QStringLiteral("lighthouse")};
     QList<qint64> tiempos;
     for (const QString &titulo : titulos) {
-        QMetaObject::invokeMethod(raiz, "limpiar", Q_ARG(QVariant, true));
+        QMetaObject::invokeMethod(raiz, "limpiar");
         QMetaObject::invokeMethod(raiz, "enfocarCampo");
         esperar(400);
 

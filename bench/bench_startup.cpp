@@ -102,12 +102,14 @@ bool copiarCarpeta(const QString &origen, const QString &destino)
 struct Arranque {
     qint64 ms = -1;      // launch -> the line
     qint64 rssKb = -1;   // resident memory when the line came
+    qint64 msLuego = -1; // launch -> the later line, when one was asked for
     QByteArray salida;
 };
 
-// Starts a program and waits for a line on its standard error. The clock
-// starts right before the fork.
-Arranque lanzar(const QString &programa, const QString &carpeta, const QByteArray &linea, bool redNueva)
+// Starts a program and waits for a line on its standard error (and then for
+// a later one, if given). The clock starts right before the fork.
+Arranque lanzar(const QString &programa, const QString &carpeta, const QByteArray &linea, bool redNueva,
+                const QByteArray &lineaLuego = {})
 {
     Arranque r;
     QProcess p;
@@ -133,11 +135,14 @@ Arranque lanzar(const QString &programa, const QString &carpeta, const QByteArra
                 if (!l.isEmpty())
                     std::fprintf(stderr, "%6lld %s\n", static_cast<long long>(reloj.elapsed()), l.constData());
         r.salida += nuevo;
-        if (r.salida.contains(linea)) {
+        if (r.ms < 0 && r.salida.contains(linea)) {
             r.ms = reloj.elapsed();
             r.rssKb = residentKb(p.processId());
-            break;
         }
+        if (r.ms >= 0 && !lineaLuego.isEmpty() && r.salida.contains(lineaLuego))
+            r.msLuego = reloj.elapsed();
+        if (r.ms >= 0 && (lineaLuego.isEmpty() || r.msLuego >= 0))
+            break;
     }
     p.kill();
     p.waitForFinished(5000);
@@ -173,7 +178,7 @@ int main(int argc, char *argv[])
     int contador = 0;
     auto carpetaNueva = [&] { return QDir(raiz.path()).filePath(QStringLiteral("arranque-%1").arg(++contador)); };
 
-    QList<qint64> tVacia, tPrograma, memVacia, memPrograma;
+    QList<qint64> tVacia, tPrograma, tLogo, memVacia, memPrograma;
     QList<double> cocientes;
     for (int i = 0; i < kPares; ++i) {
         const Arranque a = lanzar(vacia, carpetaNueva(), "[EMPTY WINDOW] first frame", aislado);
@@ -182,14 +187,16 @@ int main(int argc, char *argv[])
             return 1;
         }
         QThread::msleep(150);
-        const Arranque b = lanzar(programa, carpetaNueva(), "[VEXTO BOOT] primer fotograma", aislado);
-        if (b.ms < 0) {
+        const Arranque b = lanzar(programa, carpetaNueva(), "[VEXTO BOOT] primer fotograma", aislado,
+                                  "[VEXTO SPLASH] logo en pantalla");
+        if (b.ms < 0 || b.msLuego < 0) {
             std::fprintf(stderr, "bench_startup: no first frame; the program said:\n%s\n", b.salida.constData());
             return 1;
         }
         QThread::msleep(150);
         tVacia << a.ms;
         tPrograma << b.ms;
+        tLogo << b.msLuego;
         memVacia << a.rssKb;
         memPrograma << b.rssKb;
         cocientes << double(b.ms) / double(std::max<qint64>(a.ms, 1));
@@ -200,6 +207,10 @@ int main(int argc, char *argv[])
     std::printf("startup_first_frame_program_min %lld ms\n", *std::min_element(tPrograma.begin(), tPrograma.end()));
     std::printf("startup_first_frame_ratio_to_empty_window %.2f x\n", double(mp) / double(std::max<qint64>(mv, 1)));
     std::printf("startup_first_frame_ratio_of_pairs_median %.2f x\n", mediana(cocientes));
+    // The first frame is the window's black; the logo comes a little later.
+    const qint64 ml = mediana(tLogo);
+    std::printf("startup_splash_logo_program_median %lld ms\n", ml);
+    std::printf("startup_splash_logo_ratio_to_empty_window %.2f x\n", double(ml) / double(std::max<qint64>(mv, 1)));
     const double rv = mediana(memVacia) / 1024.0, rp = mediana(memPrograma) / 1024.0;
     std::printf("rss_first_frame_empty_window_mb %.1f MB\n", rv);
     std::printf("rss_first_frame_program_mb %.1f MB\n", rp);

@@ -26,6 +26,9 @@ FocusScope {
 
     focus: true
 
+    // The play button is one key away: the media engine is loaded while the page is open.
+    MediaEnginePreload {}
+
     DetallePeliculaScreenState {
         id: estado
         onAbrirReproductor: (parametros) => pagina.abrirReproductor(parametros)

@@ -32,6 +32,9 @@ FocusScope {
 
     focus: true
 
+    // The play button is one key away: the media engine is loaded while the page is open.
+    MediaEnginePreload {}
+
     DetalleSerieScreenState {
         id: estado
         onAbrirReproductor: (parametros) => pagina.abrirReproductor(parametros)

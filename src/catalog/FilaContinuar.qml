@@ -40,9 +40,10 @@ Column {
         delegate: TarjetaContinuar {
             required property var modelData
             required property int index
-            imagen: modelData.imagen
-            titulo: modelData.titulo
-            fraccion: modelData.fraccion
+            // A pooled card may briefly hold no record while the row shrinks.
+            imagen: modelData?.imagen ?? ""
+            titulo: modelData?.titulo ?? ""
+            fraccion: modelData?.fraccion ?? 0
             resaltada: lista.resaltada(ListView.isCurrentItem)
             onActivada: {
                 lista.elegir(index)

@@ -109,6 +109,32 @@ void MediaEngine::setFactory(Factory f) { factory() = std::move(f); }
 
 void MediaEngine::setInitializer(Initializer i) { initializer() = std::move(i); }
 
+MediaEnginePreload::MediaEnginePreload(QObject *parent) : QObject(parent) { setActive(true); }
+
+MediaEnginePreload::~MediaEnginePreload()
+{
+    if (m_holding)
+        mpvlib::soltar();
+}
+
+void MediaEnginePreload::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    if (active && !m_holding && !initializer()) {
+        // Held before the load starts, so that it is not released as soon as it ends.
+        m_holding = true;
+        mpvlib::retener();
+        if (!mpvlib::cargada())
+            startDetached(MediaEngine::ensureInitializedOffThread());
+    } else if (!active && m_holding) {
+        m_holding = false;
+        mpvlib::soltar();
+    }
+    Q_EMIT activeChanged();
+}
+
 bool MediaEngine::acceptRemoteUrl(const QString &url, QString *target, QString *error)
 {
     const auto refuse = [error](const QString &why) {

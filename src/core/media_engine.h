@@ -310,4 +310,32 @@ private:
     QString m_videoDecoder;
 };
 
+// Keeps the engine's library loaded while active, and starts loading it on
+// a worker thread when it is not: for the screens from which playback is one
+// key away (a title's page, the live-TV tab), so that the player's first
+// frame does not wait for the load. Unheld and with no engine alive, the
+// library is released after a few seconds (mpv_library.h).
+//
+//     MediaEnginePreload { active: pantalla.visible }
+class MediaEnginePreload : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
+
+public:
+    explicit MediaEnginePreload(QObject *parent = nullptr);
+    ~MediaEnginePreload() override;
+
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+
+Q_SIGNALS:
+    void activeChanged();
+
+private:
+    bool m_active = false;
+    bool m_holding = false;
+};
+
 } // namespace vexto

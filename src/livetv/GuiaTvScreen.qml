@@ -25,6 +25,9 @@ FocusScope {
 
     focus: true
 
+    // What is on air plays one key away, as from the tab under it.
+    MediaEnginePreload {}
+
     Component.onCompleted: {
         modelo.abrir(filaInicial)
         pagina.forceActiveFocus()

@@ -20,6 +20,8 @@ FocusScope {
     property alias chips: chips
 
     TvScreenState { id: estado }
+    // A channel plays one key away: the media engine is loaded while the tab shows.
+    MediaEnginePreload { active: pantalla.visible }
 
     Component.onCompleted: {
         estado.iniciar()

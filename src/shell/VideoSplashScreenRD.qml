@@ -35,6 +35,7 @@ Rectangle {
     // The intro's first picture covers the video until it is ready, so the
     // splash shows the logo from its first frame, without a black gap.
     Image {
+        id: still
         objectName: "splashStill"
         anchors.fill: parent
         visible: !estado.videoReady
@@ -85,6 +86,13 @@ Rectangle {
         target: pagina.Window.window
         ignoreUnknownSignals: true
         function onFrameSwapped() { estado.iniciarIntro() }
+    }
+    // Start-up is also measured on the logo's first frame: the still's, or
+    // the video's when it is ready first.
+    Connections {
+        target: (still.status === Image.Ready || estado.videoReady) ? pagina.Window.window : null
+        ignoreUnknownSignals: true
+        function onFrameSwapped() { AppInfo.logoEnPantalla() }
     }
     Timer {
         // Windows that never swap a frame (offscreen tests) still start the intro.

@@ -38,6 +38,15 @@ void AppInfo::pantallaUtilizable(const QString &pagina)
     log::line(QStringLiteral("[VEXTO BOOT] pantalla utilizable: %1").arg(pagina));
 }
 
+void AppInfo::logoEnPantalla()
+{
+    static bool dicho = false;
+    if (dicho)
+        return;
+    dicho = true;
+    log::line(QStringLiteral("[VEXTO SPLASH] logo en pantalla"));
+}
+
 QString AppInfo::assetPath(const QString &nombre) { return QDir(assetsDir()).filePath(nombre); }
 
 } // namespace vexto

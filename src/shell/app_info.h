@@ -34,6 +34,9 @@ public:
     // Says once per process that the first page after the splash is on
     // screen and taking input; start-up is measured on this line.
     Q_INVOKABLE void pantallaUtilizable(const QString &pagina);
+    // Says once per process that the splash's logo is on screen (the first
+    // frame itself is the window's black).
+    Q_INVOKABLE void logoEnPantalla();
 
 private:
     using QObject::QObject;

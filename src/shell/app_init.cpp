@@ -69,12 +69,14 @@ QCoro::Task<> InicializacionVexto::inicializarVextoDespuesDelLogin()
     g_ejecutada = true;
     log::line(QStringLiteral("[VEXTO BOOT] inicialización secundaria después del login"));
 
-    QString error;
+    // Off the interface thread: the engine's library may have been released already.
     const QString motor = MediaEngine::engineName();
-    if (MediaEngine::ensureInitialized(&error))
+    auto preparacion = MediaEngine::ensureInitializedOffThread();
+    const MediaResult listo = co_await std::move(preparacion);
+    if (listo)
         log::line(QStringLiteral("[VEXTO BOOT] %1 listo").arg(motor));
     else
-        log::line(QStringLiteral("[VEXTO BOOT] %1 omitido: %2").arg(motor, error));
+        log::line(QStringLiteral("[VEXTO BOOT] %1 omitido: %2").arg(motor, listo.error));
 
     const CargadoresVexto c = cargadores();
     auto perfil = cargaSeguraVexto(QStringLiteral("Perfil"), c.perfil);

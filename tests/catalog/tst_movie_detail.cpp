@@ -8,6 +8,7 @@
 #include "history.h"
 #include "language.h"
 #include "movie_detail_state.h"
+#include "mpv_library.h"
 #include "my_list.h"
 #include "preferences.h"
 #include "prefetch.h"
@@ -467,6 +468,23 @@ private Q_SLOTS:
         esperarLasFuentes();
         QCOMPARE(abrir.count(), 0);
         QVERIFY(!capa->isVisible());
+    }
+
+    // Play is one key away: the open page loads the media engine's library
+    // ahead, off the interface thread, and holds it until the page goes.
+    void laPaginaCargaElMotorPorAdelantado()
+    {
+        const int antes = vexto::mpvlib::usos();
+        {
+            VentanaDetalle v;
+            QString error;
+            QVERIFY2(v.abrir(QStringLiteral("qrc:/qt/qml/Vexto/Catalog/DetallePeliculaScreen.qml"),
+                             {{QStringLiteral("pelicula"), jsonAVariant(pelicula())}}, &error),
+                     qPrintable(error));
+            QCOMPARE(vexto::mpvlib::usos(), antes + 1);
+            QTRY_VERIFY_WITH_TIMEOUT(vexto::mpvlib::cargada(), 20000);
+        }
+        QTRY_COMPARE(vexto::mpvlib::usos(), antes);
     }
 
     // The page's view: details that fail show the error view with the

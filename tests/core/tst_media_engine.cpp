@@ -8,6 +8,7 @@
 #include "loopback_server.h"
 #include "media_engine.h"
 #include "mpv_engine.h"
+#include "mpv_library.h"
 #include "mpv_video_item.h"
 
 #include <mpv/client.h>
@@ -40,6 +41,14 @@ Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 using namespace vexto;
 
 namespace {
+
+// A drawn pixel close to the colour expected (video frames are not exact).
+bool cerca(QRgb pixel, QColor expected)
+{
+    const QColor c(pixel);
+    return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
+           && qAbs(c.blue() - expected.blue()) < 60;
+}
 
 using Outcome = std::shared_ptr<std::optional<MediaResult>>;
 
@@ -199,6 +208,7 @@ private Q_SLOTS:
     {
         FakeMediaEngine::uninstall();
         Clock::setInstance(nullptr);
+        mpvlib::setRetrasoLiberacionMs(mpvlib::kRetrasoLiberacionMs);
         log::setSink(nullptr);
     }
 
@@ -861,6 +871,8 @@ private Q_SLOTS:
         requireClips();
         VirtualClock clock;
         Clock::setInstance(&clock);
+        // Only the engine's own timers are counted: not the library's idle wait.
+        mpvlib::setRetrasoLiberacionMs(-1);
         auto engine = std::make_unique<MpvEngine>(silent(true)); // never gets a surface
 
         auto timed = start(engine->openLocalAsset(m_clip, true, 5000));
@@ -1097,11 +1109,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
         QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
 
-        const auto cerca = [](QRgb pixel, QColor expected) {
-            const QColor c(pixel);
-            return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
-                   && qAbs(c.blue() - expected.blue()) < 60;
-        };
         QImage shot;
         // Fit: 320x240 centred in 640x240, black bars on the sides, red on top.
         QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
@@ -1181,11 +1188,6 @@ private Q_SLOTS:
         auto opened = start(engine->openLocalAsset(m_halves, false));
         QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
         QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
-        const auto cerca = [](QRgb pixel, QColor expected) {
-            const QColor c(pixel);
-            return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
-                   && qAbs(c.blue() - expected.blue()) < 60;
-        };
         QImage shot;
         QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(red), Qt::red)), kPlayTimeout);
         QVERIFY(cerca(shot.pixel(blue), Qt::blue));
@@ -1225,11 +1227,6 @@ private Q_SLOTS:
         auto opened = start(engine->openLocalAsset(m_halves, false));
         QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
         QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
-        const auto cerca = [](QRgb pixel, QColor expected) {
-            const QColor c(pixel);
-            return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
-                   && qAbs(c.blue() - expected.blue()) < 60;
-        };
         QImage shot;
         QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
         QVERIFY(item.underlayActive());

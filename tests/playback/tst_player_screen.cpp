@@ -343,7 +343,7 @@ private Q_SLOTS:
         QVERIFY(!visible("tiempoBajoPuntero"));
         QTest::mouseMove(m_vista.get(), centro("deslizadorBusqueda"));
         QTRY_VERIFY(visible("tiempoBajoPuntero"));
-        QCOMPARE(texto("textoTiempoPuntero"), QStringLiteral("00:50"));
+        QTRY_COMPARE(texto("textoTiempoPuntero"), QStringLiteral("00:50"));
         avanzar(5000);
         QVERIFY(visible("controlesReproductor"));
 
