@@ -8,6 +8,7 @@
 #include "image_cache.h"
 #include "log.h"
 #include "media_engine.h"
+#include "media_keys.h"
 #include "mpris.h"
 #include "private_files.h"
 #include "settings.h"
@@ -117,9 +118,13 @@ int main(int argc, char *argv[])
             for (int lado : {16, 24, 32, 48, 64, 128, 256})
                 icono.addFile(QStringLiteral(":/icons/%1x%1/vexto-dazir.png").arg(lado), QSize(lado, lado));
             QGuiApplication::setWindowIcon(icono);
+#ifdef Q_OS_WIN
+            vexto::instalarTeclasMultimediaWindows();
+#else
             // The desktop's media controls (nothing when there is no session bus).
             if (!vexto::exportarMprisVexto())
                 vexto::log::line(QStringLiteral("[VEXTO BOOT] controles multimedia del escritorio no disponibles"));
+#endif
         }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
 

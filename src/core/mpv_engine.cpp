@@ -33,6 +33,15 @@ enum ObservedProperty : quint64 {
 
 QString mpvError(int code) { return QString::fromUtf8(mpv_error_string(code)); }
 
+// The switches of the scripts libmpv runs (through Lua).
+bool esOpcionDeScripts(const char *nombre)
+{
+    for (const char *opcion : {"ytdl", "load-scripts", "osc", "load-stats-overlay", "load-osd-console", "load-auto-profiles"})
+        if (qstrcmp(nombre, opcion) == 0)
+            return true;
+    return false;
+}
+
 qint64 toMs(double seconds) { return seconds > 0 ? qint64(std::llround(seconds * 1000.0)) : 0; }
 
 QString describeEnd(int reason, int error)
@@ -297,6 +306,10 @@ void MpvEngine::setUp()
     };
     for (const auto &[name, value] : settings) {
         const int rc = mpv_set_option_string(h, name, value);
+        // A libmpv built without scripting (the Windows one) has neither the
+        // scripts nor their switches: nothing to turn off.
+        if (rc == MPV_ERROR_OPTION_NOT_FOUND && esOpcionDeScripts(name))
+            continue;
         if (rc < 0) {
             m_error = QStringLiteral("libmpv option %1: %2").arg(QLatin1String(name), mpvError(rc));
             return;

@@ -69,11 +69,21 @@ QPointer<Timer> &temporizador()
 bool abrirLocked(Biblioteca &b, QString *error)
 {
     if (!b.lib && !b.fallida) {
+#ifdef Q_OS_WIN
+        // Windows takes no version from QLibrary: the major version is in the
+        // DLL's name, libmpv-2.dll as mpv's own build names it, mpv-2.dll in
+        // older packages.
+        const int major = int(MPV_CLIENT_API_VERSION >> 16);
+        auto *lib = new QLibrary(QStringLiteral("libmpv-%1").arg(major));
+        if (!lib->load()) {
+            lib->setFileName(QStringLiteral("mpv-%1").arg(major));
+#else
         // The library the headers describe: its major version follows the API's.
         auto *lib = new QLibrary(QStringLiteral("mpv"), int(MPV_CLIENT_API_VERSION >> 16));
         if (!lib->load()) {
             // Some systems ship only the unversioned name.
             lib->setFileName(QStringLiteral("mpv"));
+#endif
             if (!lib->load()) {
                 b.error = lib->errorString();
                 b.fallida = true;

@@ -244,15 +244,21 @@ private:
         const auto glText = [functions](GLenum name) {
             return QByteArray(reinterpret_cast<const char *>(functions->glGetString(name)));
         };
+#if QT_CONFIG(egl)
         const bool egl = current->nativeInterface<QNativeInterface::QEGLContext>() != nullptr;
+#else
+        const bool egl = false; // Windows: WGL, whose functions Qt looks up in opengl32 too
+#endif
         m_core->prepareRenderContext(detail::RenderInterop::forOpenGL(glText(GL_VENDOR), glText(GL_RENDERER), egl));
 
         mpv_opengl_init_params gl{&glProcAddress, nullptr};
         // The X display lets a hardware decoder open the same device the
         // window draws on.
         void *x11 = nullptr;
+#if QT_CONFIG(xcb)
         if (auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
             x11 = app->display();
+#endif
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
             {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
@@ -379,9 +385,9 @@ void MpvVideoItem::refreshUnderlay()
     if (QQuickWindow *w = window(); w && m_underlay && m_fillMode == PreserveAspectFit && isVisible()
                                     && QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL) {
         const QRectF shown = mapRectToScene(boundingRect());
-        const auto near = [](qreal a, qreal b) { return std::abs(a - b) < 0.5; };
-        active = near(shown.left(), 0) && near(shown.top(), 0) && near(shown.width(), w->width())
-                 && near(shown.height(), w->height());
+        const auto casi = [](qreal a, qreal b) { return std::abs(a - b) < 0.5; };
+        active = casi(shown.left(), 0) && casi(shown.top(), 0) && casi(shown.width(), w->width())
+                 && casi(shown.height(), w->height());
         for (const QQuickItem *item = this; active && item; item = item->parentItem())
             active = item->opacity() >= 1.0;
         active = active && !layerEnabled();

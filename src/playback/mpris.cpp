@@ -3,9 +3,11 @@
 #include "log.h"
 
 #include <QCoreApplication>
+#ifndef Q_OS_WIN
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#endif
 #include <QFileInfo>
 #include <QMetaProperty>
 #include <QGuiApplication>
@@ -263,6 +265,8 @@ double volumenReproductorDesdeMpris(double volumen)
 }
 
 // ---- D-Bus ------------------------------------------------------------------------------------
+// (Windows has no D-Bus: its media keys reach the session through media_keys.h.)
+#ifndef Q_OS_WIN
 
 namespace {
 
@@ -496,6 +500,10 @@ bool exportarMprisVexto(QDBusConnection bus)
     return true;
 }
 
+#endif
+
 } // namespace vexto
 
+#ifndef Q_OS_WIN
 #include "mpris.moc"
+#endif

@@ -12,8 +12,10 @@
 // else a player hands over (a playlist's file:// logo, a data: address) is
 // dropped here, whichever player sent it.
 
-#include <QDBusConnection>
 #include <QObject>
+#ifndef Q_OS_WIN
+#include <QDBusConnection>
+#endif
 #include <QPointer>
 #include <QString>
 
@@ -109,10 +111,12 @@ private:
     quint64 m_elemento = 0;
 };
 
+#ifndef Q_OS_WIN
 // Exports the session on a bus under org.mpris.MediaPlayer2.vexto_dazir at
 // /org/mpris/MediaPlayer2. False (and nothing exported) when the bus is not
 // connected or the name is taken.
 bool exportarMprisVexto(QDBusConnection bus = QDBusConnection::sessionBus());
+#endif
 
 // MPRIS's Volume is linear (1.0 full, 0.5 half the amplitude); the player's
 // 0..100 is the engine's, which libmpv applies as a cubic gain, (v/100)^3.

@@ -3,15 +3,57 @@
 #include "log.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QPointer>
+#endif
 
 #include <utility>
 
 namespace vexto {
+
+#ifdef Q_OS_WIN
+
+// Windows keeps a thread's request until the thread changes it: one request
+// for the whole program, held while any player wants it (the interface
+// thread makes every call).
+namespace {
+int g_pedidos = 0;
+
+void aplicarEstadoEjecucion()
+{
+    const EXECUTION_STATE estado = g_pedidos > 0 ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED
+                                                 : ES_CONTINUOUS;
+    if (SetThreadExecutionState(estado) == 0)
+        log::line(QStringLiteral("[VEXTO PLAYER] sin mantener la pantalla encendida"));
+}
+} // namespace
+
+int InhibidorSalvapantallas::pedidosActivos() { return g_pedidos; }
+
+InhibidorSalvapantallas::InhibidorSalvapantallas(QObject *parent) : QObject(parent) {}
+
+InhibidorSalvapantallas::~InhibidorSalvapantallas()
+{
+    setActivo(false);
+}
+
+void InhibidorSalvapantallas::setActivo(bool activo)
+{
+    if (m_activo == activo)
+        return;
+    m_activo = activo;
+    g_pedidos += activo ? 1 : -1;
+    aplicarEstadoEjecucion();
+}
+
+#else
 
 namespace {
 const QString kServicio = QStringLiteral("org.freedesktop.ScreenSaver");
@@ -82,5 +124,7 @@ void InhibidorSalvapantallas::liberar(quint32 cookie)
     mensaje << cookie;
     bus.asyncCall(mensaje);
 }
+
+#endif
 
 } // namespace vexto

@@ -8,6 +8,10 @@
 #include <QTcpSocket>
 #include <QWindow>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace vexto {
 
 InstanciaUnica::InstanciaUnica(quint16 puerto, QObject *parent) : QObject(parent), m_puerto(puerto) {}
@@ -31,6 +35,12 @@ bool InstanciaUnica::asegurarInstanciaUnicaVextoWindows()
     m_servidor = nullptr;
 
     // Somebody holds the port: take it for a running instance and ask it to come forward.
+#ifdef Q_OS_WIN
+    // Windows lets only the foreground process (this one, just started by
+    // the user) bring a window to the front: hand that right on, or the first
+    // instance's window would only flash in the taskbar.
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_puerto);
     if (socket.waitForConnected(1500)) {
@@ -86,6 +96,12 @@ void aplicarOpcionesVentana(QWindow *ventana)
     ventana->setPosition(posicionCentrada(pantallas, primaria, QCursor::pos(), tamano));
     ventana->setMinimumSize(QSize(900, 600));
     ventana->setFlag(Qt::Tool, false);   // stays in the taskbar
+#ifdef Q_OS_WIN
+    // A borderless full-screen OpenGL window makes Windows hand the display
+    // to it alone: other windows cannot show above the player and switching
+    // in and out flickers. A one-pixel border (Qt's own remedy) avoids that.
+    ventana->setProperty("_q_has_border_in_fullscreen", true);
+#endif
     ventana->setTitle(QStringLiteral("Vexto Dazir"));
 }
 

@@ -43,7 +43,7 @@ using namespace vexto;
 namespace {
 
 // A drawn pixel close to the colour expected (video frames are not exact).
-bool near(QRgb pixel, QColor expected)
+bool cerca(QRgb pixel, QColor expected)
 {
     const QColor c(pixel);
     return qAbs(c.red() - expected.red()) < 60 && qAbs(c.green() - expected.green()) < 60
@@ -258,6 +258,14 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         MpvEngine engine(silent(video));
         QVERIFY2(engine.isValid(), qPrintable(engine.errorString()));
+        // Without scripting (the Windows libmpv) the scripts' switches are not there at all.
+        const QStringList deScripts{QStringLiteral("ytdl"), QStringLiteral("load-scripts"), QStringLiteral("osc"),
+                                    QStringLiteral("load-stats-overlay"), QStringLiteral("load-osd-console"),
+                                    QStringLiteral("load-auto-profiles")};
+        if (deScripts.contains(option) && mpvString(engine, "options/load-scripts") == QLatin1String("<unavailable>")) {
+            QCOMPARE(mpvString(engine, qPrintable(QStringLiteral("options/") + option)), QStringLiteral("<unavailable>"));
+            return;
+        }
         QCOMPARE(mpvString(engine, qPrintable(QStringLiteral("options/") + option)), expected);
     }
 
@@ -1103,19 +1111,19 @@ private Q_SLOTS:
 
         QImage shot;
         // Fit: 320x240 centred in 640x240, black bars on the sides, red on top.
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
-        QVERIFY(near(shot.pixel(320, 180), Qt::blue));
-        QVERIFY(near(shot.pixel(40, 120), Qt::black));
-        QVERIFY(near(shot.pixel(600, 120), Qt::black));
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
+        QVERIFY(cerca(shot.pixel(320, 180), Qt::blue));
+        QVERIFY(cerca(shot.pixel(40, 120), Qt::black));
+        QVERIFY(cerca(shot.pixel(600, 120), Qt::black));
 
         // Crop: 640x480 cut to the middle 240 rows, no bars.
         item.setFillMode(MpvVideoItem::PreserveAspectCrop);
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(40, 60), Qt::red)), kPlayTimeout);
-        QVERIFY(near(shot.pixel(600, 180), Qt::blue));
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(40, 60), Qt::red)), kPlayTimeout);
+        QVERIFY(cerca(shot.pixel(600, 180), Qt::blue));
 
         // The engine goes first: the item lets go of libmpv and shows black.
         engine.reset();
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(40, 60), Qt::black)), kPlayTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(40, 60), Qt::black)), kPlayTimeout);
     }
 
     // Drawn under the scene only while the item asks for it and covers its
@@ -1181,17 +1189,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
         QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(red), Qt::red)), kPlayTimeout);
-        QVERIFY(near(shot.pixel(blue), Qt::blue));
-        QVERIFY(near(shot.pixel(20, 20), Qt::white));
-        QVERIFY(!near(shot.pixel(620, 120), Qt::green)); // a bar or the picture, never the window
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(red), Qt::red)), kPlayTimeout);
+        QVERIFY(cerca(shot.pixel(blue), Qt::blue));
+        QVERIFY(cerca(shot.pixel(20, 20), Qt::white));
+        QVERIFY(!cerca(shot.pixel(620, 120), Qt::green)); // a bar or the picture, never the window
 
         // The scene above changes, the video does not.
         for (const QColor colour : {QColor(Qt::yellow), QColor(Qt::white)}) {
             above->setProperty("color", colour);
-            QTRY_VERIFY((shot = window.grabWindow(), near(shot.pixel(20, 20), colour)));
-            QVERIFY(near(shot.pixel(red), Qt::red));
-            QVERIFY(near(shot.pixel(blue), Qt::blue));
+            QTRY_VERIFY((shot = window.grabWindow(), cerca(shot.pixel(20, 20), colour)));
+            QVERIFY(cerca(shot.pixel(red), Qt::red));
+            QVERIFY(cerca(shot.pixel(blue), Qt::blue));
         }
         QCOMPARE(item->underlayActive(), under);
     }
@@ -1220,32 +1228,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kPlayTimeout);
         QVERIFY2(opened->value().ok, qPrintable(opened->value().error));
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
         QVERIFY(item.underlayActive());
-        QVERIFY(near(shot.pixel(40, 120), Qt::black));
+        QVERIFY(cerca(shot.pixel(40, 120), Qt::black));
 
         item.setFillMode(MpvVideoItem::PreserveAspectCrop);
         QVERIFY(!item.underlayActive());
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(40, 60), Qt::red)), kPlayTimeout);
-        QVERIFY(near(shot.pixel(600, 180), Qt::blue));
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(40, 60), Qt::red)), kPlayTimeout);
+        QVERIFY(cerca(shot.pixel(600, 180), Qt::blue));
 
         item.setFillMode(MpvVideoItem::PreserveAspectFit);
         QVERIFY(item.underlayActive());
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(40, 120), Qt::black)), kPlayTimeout);
-        QVERIFY(near(shot.pixel(320, 60), Qt::red));
-        QVERIFY(near(shot.pixel(320, 180), Qt::blue));
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(40, 120), Qt::black)), kPlayTimeout);
+        QVERIFY(cerca(shot.pixel(320, 60), Qt::red));
+        QVERIFY(cerca(shot.pixel(320, 180), Qt::blue));
 
         // Hidden, it leaves the window to the scene.
         item.setVisible(false);
         QVERIFY(!item.underlayActive());
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::green)), kPlayTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(320, 60), Qt::green)), kPlayTimeout);
         item.setVisible(true);
         QVERIFY(item.underlayActive());
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(320, 60), Qt::red)), kPlayTimeout);
 
         engine.reset();
-        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), near(shot.pixel(320, 60), Qt::black)), kPlayTimeout);
-        QVERIFY(near(shot.pixel(600, 180), Qt::black));
+        QTRY_VERIFY_WITH_TIMEOUT((shot = window.grabWindow(), cerca(shot.pixel(320, 60), Qt::black)), kPlayTimeout);
+        QVERIFY(cerca(shot.pixel(600, 180), Qt::black));
     }
 };
 

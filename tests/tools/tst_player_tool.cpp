@@ -16,7 +16,12 @@ struct Run
 
 QString playerPath()
 {
+#ifdef Q_OS_WIN
+    // Qt's Windows build puts every program beside the tests.
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/vexto-player.exe");
+#else
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/player/vexto-player");
+#endif
 }
 
 Run runPlayer(const QStringList &args)

@@ -14,7 +14,12 @@ struct Run
 
 QString probePath()
 {
+#ifdef Q_OS_WIN
+    // Qt's Windows build puts every program beside the tests.
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/vexto-probe.exe");
+#else
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/probe/vexto-probe");
+#endif
 }
 
 Run runProbe(const QStringList &args, const QByteArray &input = {})
