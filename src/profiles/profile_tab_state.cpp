@@ -66,6 +66,17 @@ ServiciosPerfilVexto &ServiciosPerfilVexto::actuales()
 
 void ServiciosPerfilVexto::restaurar() { actuales() = serviciosReales(); }
 
+QCoro::Task<CambioPerfil> cambiarPerfilRecogiendoFallo(QString id)
+{
+    try {
+        auto cambio = ServiciosPerfilVexto::actuales().seleccionar(id);
+        co_await std::move(cambio);
+    } catch (...) {
+        co_return CambioPerfil{std::current_exception()};
+    }
+    co_return CambioPerfil{};
+}
+
 QUrl paginaWebVexto(const QString &ruta)
 {
     QString origen = Settings::current().webOrigin;
@@ -87,13 +98,7 @@ QCoro::Task<> ProfileScreenState::seleccionarPerfilTarea(QString id)
     m_ocupado = true;
     Q_EMIT ocupadoChanged();
     QPointer<ProfileScreenState> self(this);
-    std::exception_ptr fallo;
-    try {
-        auto cambio = ServiciosPerfilVexto::actuales().seleccionar(id);
-        co_await std::move(cambio);
-    } catch (...) {
-        fallo = std::current_exception();
-    }
+    const std::exception_ptr fallo = (co_await cambiarPerfilRecogiendoFallo(id)).fallo;
     if (self) {
         m_ocupado = false;
         Q_EMIT ocupadoChanged();

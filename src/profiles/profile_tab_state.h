@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <exception>
 #include <optional>
 
 namespace vexto {
@@ -39,6 +40,13 @@ struct ServiciosPerfilVexto {
     static ServiciosPerfilVexto &actuales();
     static void restaurar();
 };
+
+// Switches to a profile through the services above and hands back what went
+// wrong instead of throwing, so that a screen settles its own state first.
+struct CambioPerfil {
+    std::exception_ptr fallo;  // null when the switch went through
+};
+QCoro::Task<CambioPerfil> cambiarPerfilRecogiendoFallo(QString id);
 
 // The website page at a path below the service's origin ("support/", ...).
 QUrl paginaWebVexto(const QString &ruta);

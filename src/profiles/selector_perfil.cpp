@@ -55,13 +55,7 @@ QCoro::Task<> SelectorPerfilState::elegirTarea(QString id)
     m_ocupado = true;
     Q_EMIT ocupadoChanged();
     QPointer<SelectorPerfilState> self(this);
-    std::exception_ptr fallo;
-    try {
-        auto cambio = ServiciosPerfilVexto::actuales().seleccionar(id);
-        co_await std::move(cambio);
-    } catch (...) {
-        fallo = std::current_exception();
-    }
+    const std::exception_ptr fallo = (co_await cambiarPerfilRecogiendoFallo(id)).fallo;
     if (!self)
         co_return;
     m_ocupado = false;
