@@ -7,14 +7,11 @@
 #include "installer_file.h"
 #include "installer_signature.h"
 
+#include "certificado_prueba.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#include <wincrypt.h>
-#endif
 
 using namespace vexto;
 
@@ -51,18 +48,8 @@ private Q_SLOTS:
         QFile f(instalador);
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(instalador));
         m_firmado = f.readAll();
-        QFile c(certificado);
-        QVERIFY2(c.open(QIODevice::ReadOnly), qPrintable(certificado));
-        QByteArray pem = c.readAll();
-        pem.replace("-----BEGIN CERTIFICATE-----", "").replace("-----END CERTIFICATE-----", "");
-        const QByteArray der = QByteArray::fromBase64(pem.simplified().replace(' ', ""));
-        HCERTSTORE raiz = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
-        QVERIFY(raiz);
-        const BOOL ok = CertAddEncodedCertificateToStore(raiz, X509_ASN_ENCODING,
-                                                         reinterpret_cast<const BYTE *>(der.constData()),
-                                                         DWORD(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
-        CertCloseStore(raiz, 0);
-        QVERIFY2(ok, "the test certificate could not be trusted");
+        const QString why = confiarCertificadoDePrueba(certificado);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
 #endif
     }
 

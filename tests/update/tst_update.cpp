@@ -1,6 +1,7 @@
 // The update check and the update gate against the service double's backend
 // and installer download: when the app is shown, the update page, the
 // download with its progress, the installer's signature and every failure.
+#include "certificado_prueba.h"
 #include "clock.h"
 #include "demo_server.h"
 #include "installer_signature.h"
@@ -49,6 +50,25 @@ const QString kNotVerified =
 const QString kNotHere = QStringLiteral("This system updates Vexto Dazir through its package manager.");
 const QString kFolderPrefix = QStringLiteral("Vexto-Dazir-Update-");
 
+// The publisher a demo build trusts: the signer's name that Windows checks
+// and the double's Ed25519 key that other systems check.
+QString demoPublisher()
+{
+    return QStringLiteral("CN=Vexto Dazir Demo Publisher;") + QString::fromStdString(demo::demoInstallerPublisher());
+}
+
+// Windows checks the installer's own Authenticode signature, so there the
+// double serves a really signed installer (scripts/windows --installer
+// --test names it); elsewhere the double's generated stand-in.
+std::string servedInstallerFile()
+{
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("VEXTO_SIGNED_INSTALLER").toStdString();
+#else
+    return {};
+#endif
+}
+
 // Backend answers the double never gives, on their own origins under the web listener.
 constexpr const char *kHtmlOrigin = "/html";
 constexpr const char *kNotOkOrigin = "/notok";
@@ -61,7 +81,8 @@ class UpdateTest : public QObject
     Q_OBJECT
 
 private:
-    demo::DemoServer m_server{demo::Options{.freePorts = true, .makeMedia = false}};
+    demo::DemoServer m_server{
+        demo::Options{.freePorts = true, .makeMedia = false, .installerFile = servedInstallerFile()}};
     QTemporaryDir m_dir;
     QStringList m_started;
     QList<int> m_exitCodes;
@@ -90,6 +111,13 @@ private:
         auto r = c.Get("/__demo/update");
         return Json::parse(r->body)["downloads"][which].get<int>();
     }
+    // The bytes the double serves as the installer now.
+    QByteArray served()
+    {
+        httplib::Client c(m_server.webOrigin());
+        auto r = c.Get(demo::kInstallerPath);
+        return r ? QByteArray::fromStdString(r->body) : QByteArray();
+    }
 
     static void waitChecked(Gate &gate) { QTRY_VERIFY_WITH_TIMEOUT(!gate.comprobando(), 10000); }
     // A gate on the update page (minimum above the running build 5).
@@ -108,6 +136,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+#ifdef Q_OS_WIN
+        if (servedInstallerFile().empty())
+            QSKIP("no signed installer given (scripts/windows --installer --test)");
+        const QString why = confiarCertificadoDePrueba(qEnvironmentVariable("VEXTO_SIGNING_CERT"));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+#endif
         auto fixed = [](int status, std::string body, std::string type) {
             return [=](const httplib::Request &, httplib::Response &res) {
                 res.status = status;
@@ -128,8 +162,7 @@ private Q_SLOTS:
     {
         Settings::reset();
         Settings::current().webOrigin = QString::fromStdString(m_server.webOrigin());
-        Settings::current().installerPublisher =
-            QStringLiteral("CN=Vexto Dazir Demo Publisher;") + QString::fromStdString(demo::demoInstallerPublisher());
+        Settings::current().installerPublisher = demoPublisher();
         Settings::current().version = QStringLiteral("2.3.0");
         Settings::current().buildNumber = QStringLiteral("5");
         Service::resetForTests();
@@ -372,8 +405,12 @@ private Q_SLOTS:
     void updateStartsVerifiedInstaller()
     {
         QFETCH(bool, chunked);
-        // Paced, so that the pieces arrive one by one.
-        installer({{"sizeBytes", 200 * 1024 + 17}, {"chunked", chunked}, {"pieceDelayMs", 3}});
+        // Paced, so that the pieces arrive one by one (a real installer has
+        // over a thousand pieces, so a shorter pause).
+        if (servedInstallerFile().empty())
+            installer({{"sizeBytes", 200 * 1024 + 17}, {"chunked", chunked}, {"pieceDelayMs", 3}});
+        else
+            installer({{"chunked", chunked}, {"pieceDelayMs", 1}});
         // A file waiting at the installer's name in the update folder is
         // neither used nor touched.
         const QString planted = m_dir.filePath(Service::kInstallerName);
@@ -413,11 +450,12 @@ private Q_SLOTS:
         QCOMPARE(started.fileName(), Service::kInstallerName);
         QCOMPARE(QFileInfo(started.absolutePath()).absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
         QCOMPARE(attemptFolders(), QStringList{QFileInfo(started.absolutePath()).fileName()});
+        QCOMPARE(downloads("installer"), 1);
         QFile file(started.absoluteFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.size(), qint64(200 * 1024 + 17));
-        QVERIFY(file.readAll().startsWith("VEXTO-DAZIR-DEMO-INSTALLER"));
-        QCOMPARE(downloads("installer"), 1);
+        const QByteArray bytes = served();
+        QCOMPARE(file.size(), servedInstallerFile().empty() ? qint64(200 * 1024 + 17) : bytes.size());
+        QVERIFY(file.readAll() == bytes);
         QVERIFY(gate->errorText().isEmpty());
         QFile plantedFile(planted);
         QVERIFY(plantedFile.open(QIODevice::ReadOnly));
@@ -460,10 +498,19 @@ private Q_SLOTS:
         QTest::newRow("server error") << "" << "error500"
                                       << "The Windows update could not be downloaded (500).";
         QTest::newRow("empty installer") << "" << "empty" << kEmpty;
-        QTest::newRow("signature of another key") << "" << "bad" << kNotVerified;
-        QTest::newRow("signature missing") << "" << "missing" << kNotVerified;
-        QTest::newRow("publisher name only") << "" << "nameOnly" << kNotVerified;
-        QTest::newRow("publisher key malformed") << "" << "badKey" << kNotVerified;
+        QTest::newRow("changed on the way") << "" << "tampered" << kNotVerified;
+        if (InstallerSignature::usesDetachedSignature()) {
+            QTest::newRow("signature of another key") << "" << "bad" << kNotVerified;
+            QTest::newRow("signature missing") << "" << "missing" << kNotVerified;
+            QTest::newRow("publisher name only") << "" << "nameOnly" << kNotVerified;
+            QTest::newRow("publisher key malformed") << "" << "badKey" << kNotVerified;
+        } else {
+            // Authenticode: the stand-in is no signed program, and the
+            // installer's signer must be the publisher named.
+            QTest::newRow("not signed") << "" << "standIn" << kNotVerified;
+            QTest::newRow("another publisher") << "" << "otherName" << kNotVerified;
+            QTest::newRow("publisher key only") << "" << "keyOnly" << kNotVerified;
+        }
     }
     void updateFailures()
     {
@@ -481,6 +528,15 @@ private Q_SLOTS:
             installer({{"sizeBytes", 0}});
         else if (setup == QLatin1String("bad") || setup == QLatin1String("missing"))
             installer({{"signature", setup.toStdString()}});
+        else if (setup == QLatin1String("tampered"))
+            installer({{"tampered", true}});
+        else if (setup == QLatin1String("standIn"))
+            installer({{"sizeBytes", 64 * 1024}});
+        else if (setup == QLatin1String("otherName"))
+            Settings::current().installerPublisher =
+                QStringLiteral("CN=Vexto Dazir;") + QString::fromStdString(demo::demoInstallerPublisher());
+        else if (setup == QLatin1String("keyOnly"))
+            Settings::current().installerPublisher = QString::fromStdString(demo::demoInstallerPublisher());
         else if (setup == QLatin1String("nameOnly"))
             Settings::current().installerPublisher = QStringLiteral("CN=Vexto Dazir Demo Publisher");
         else if (setup == QLatin1String("badKey"))
@@ -502,7 +558,7 @@ private Q_SLOTS:
         // The retry clears the error at once and can succeed.
         backend({{"reset", true}, {"minSupportedBuild", 6}});
         installer({{"reset", true}});
-        Settings::current().installerPublisher = QString::fromStdString(demo::demoInstallerPublisher());
+        Settings::current().installerPublisher = demoPublisher();
         QStringList firstState;
         connect(gate.get(), &Gate::progresoChanged, this, [&] {
             if (firstState.isEmpty())
@@ -542,17 +598,26 @@ private Q_SLOTS:
             QFile f(outsideFile);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
+        // Windows has no such link (QFile::link makes a shortcut file) and no
+        // POSIX modes: its user's cache folder is the user's alone.
+#ifdef Q_OS_WIN
+        const QStringList others;
+#else
         const QString link = m_dir.filePath(kFolderPrefix + QStringLiteral("link"));
         QVERIFY(QFile::link(outside.path(), link));
+        const QStringList others{QFileInfo(link).fileName()};
+#endif
 
+#ifndef Q_OS_WIN
         const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
         const auto othersAny = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+#endif
         QStringList names;
         for (int attempt = 0; attempt < 2; ++attempt) {
             auto gate = gateOnUpdatePage();
             // The check of this start cleared the earlier attempt's folder.
-            QVERIFY2(attemptFolders() == QStringList{QFileInfo(link).fileName()}, qPrintable(attemptFolders().join(u' ')));
+            QVERIFY2(attemptFolders() == others, qPrintable(attemptFolders().join(u' ')));
             gate->startUpdate();
             waitIdle(*gate);
             QCOMPARE(m_started.size(), attempt + 1);
@@ -562,9 +627,11 @@ private Q_SLOTS:
             QVERIFY(folder.fileName().startsWith(kFolderPrefix));
             QVERIFY(folder.fileName().size() >= kFolderPrefix.size() + 6);
             QVERIFY(folder.isDir() && !folder.isSymLink());
+#ifndef Q_OS_WIN
             QCOMPARE(QFile::permissions(folder.absoluteFilePath()) & ownerOnly, ownerOnly);
             QCOMPARE(QFile::permissions(folder.absoluteFilePath()) & othersAny, QFileDevice::Permissions());
             QCOMPARE(QFile::permissions(installer.absoluteFilePath()) & othersAny, QFileDevice::Permissions());
+#endif
             names << folder.fileName();
         }
         QVERIFY(names[0] != names[1]);
@@ -572,11 +639,14 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(m_dir.filePath(names[1])));
         QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("Other-Folder"))).isDir());
         QVERIFY(QFileInfo::exists(outsideFile));
+#ifndef Q_OS_WIN
         QFile::remove(link);
+#endif
     }
 
     // The file started is the file verified: a change to it, or another file
-    // put under its name, between the download and the start is refused.
+    // put under its name, between the download and the start is refused
+    // (on Windows it cannot be made at all).
     void tamperedInstaller_data()
     {
         QTest::addColumn<QString>("when");  // the hook that changes the file
@@ -625,6 +695,16 @@ private Q_SLOTS:
         gate->startUpdate();
         waitIdle(*gate);
         QCOMPARE(changed.size(), 1);
+#ifdef Q_OS_WIN
+        // The handle the seal holds lets nobody write, rename or remove the
+        // file: every attempt fails and the file started is the one served.
+        QVERIFY2(gate->errorText().isEmpty(), qPrintable(gate->errorText()));
+        QCOMPARE(m_started.size(), 1);
+        QFile started(m_started.constFirst());
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QVERIFY(started.readAll() == served());
+        return;
+#endif
         QCOMPARE(gate->errorText(), kNotVerified);
         QCOMPARE(gate->buttonText(), QStringLiteral("TRY AGAIN"));
         QVERIFY(m_started.isEmpty());
@@ -710,8 +790,6 @@ private Q_SLOTS:
         QVERIFY(!InstallerSignature::verifyEd25519(key, "data", QByteArray(64, 'x')));
     }
 
-    // The QML gate: the app under it when supported; otherwise the page, whose
-    // button has the focus and which the back key cannot leave.
     // The QML gate: the app under it when supported; otherwise the page, whose
     // button has the focus and which the back key cannot leave. With the
     // installer it shows the backend's words as they are; without it, its

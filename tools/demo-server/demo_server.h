@@ -28,6 +28,9 @@ struct Options {
     bool makeMedia = true;
     std::chrono::milliseconds latency{0};  // initial global latency knob
     bool logRequests = false;              // one stderr line per answered request
+    // A real installer to serve for the update download (e.g. a signed
+    // Vexto-Dazir-Setup.exe) instead of the generated stand-in; empty: none.
+    std::string installerFile;
     // Listener ports by kListeners order; a non-zero one is used instead of
     // the default or free port. A benchmark that runs the double in a child
     // process describes it in the parent this way (without starting it).

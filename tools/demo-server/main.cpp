@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include <QCoreApplication>
@@ -19,8 +20,9 @@ namespace {
 void usage(FILE *out)
 {
     std::fprintf(out,
-                 "usage: vexto-demo-server [--media-dir DIR] [--latency MS] [--log-requests]\n"
+                 "usage: vexto-demo-server [--media-dir DIR] [--latency MS] [--log-requests] [--installer FILE]\n"
                  "  --media-dir DIR   where the generated media are kept (default: user cache)\n"
+                 "  --installer FILE  serve FILE as the update's installer (default: a generated stand-in)\n"
                  "  --latency MS      delay every answer by MS milliseconds\n"
                  "  --log-requests    print one line per answered request\n");
 }
@@ -61,6 +63,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             options.latency = std::chrono::milliseconds(ms);
+        } else if (arg == "--installer" && hasValue) {
+            options.installerFile = argv[++i];
         } else if (arg == "--log-requests") {
             options.logRequests = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -70,6 +74,11 @@ int main(int argc, char **argv)
             usage(stderr);
             return 2;
         }
+    }
+
+    if (!options.installerFile.empty() && !std::ifstream(options.installerFile, std::ios::binary)) {
+        std::fprintf(stderr, "vexto-demo-server: cannot read %s\n", options.installerFile.c_str());
+        return 2;
     }
 
     DemoServer server(options);

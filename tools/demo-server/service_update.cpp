@@ -1,9 +1,13 @@
 // The installer download of the update check: a small generated file that
-// is not a program, signed with the double's own fixed Ed25519 key.
+// is not a program, or a real installer named at start, signed with the
+// double's own fixed Ed25519 key (a real installer also carries its own
+// Authenticode signature, which the Windows program checks instead).
 #include "service_update.h"
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -64,15 +68,19 @@ std::string base64(const std::string &bytes)
 
 struct Config {
     size_t sizeBytes = 256 * 1024;
+    bool sizeGiven = false;  // a size asked for: the stand-in is served even when a file was named
     bool chunked = false;
     int pieceDelayMs = 0;
     std::string signature = "valid";
+    bool tampered = false;  // one byte of the served installer changed after signing
 };
 
 struct State {
     std::mutex mutex;
     Config config;
-    std::string installer;  // made for config.sizeBytes
+    std::string fileName;   // the real installer served, if one was named
+    std::string fileBytes;
+    std::string installer;  // what is served: the file, or made for config.sizeBytes
     std::string signature;  // of installer, by the key config.signature names
     int installerDownloads = 0;
     int signatureDownloads = 0;
@@ -80,12 +88,19 @@ struct State {
     void rebuild()
     {
         installer.clear();
-        const std::string head = "VEXTO-DAZIR-DEMO-INSTALLER (not a program)\n";
-        for (size_t i = 0; installer.size() < config.sizeBytes; ++i)
-            installer += i == 0 ? head : std::string(1, static_cast<char>('a' + (i * 7) % 26));
-        installer.resize(config.sizeBytes);
+        if (!fileName.empty() && !config.sizeGiven) {
+            installer = fileBytes;
+        } else {
+            const std::string head = "VEXTO-DAZIR-DEMO-INSTALLER (not a program)\n";
+            for (size_t i = 0; installer.size() < config.sizeBytes; ++i)
+                installer += i == 0 ? head : std::string(1, static_cast<char>('a' + (i * 7) % 26));
+            installer.resize(config.sizeBytes);
+        }
         signature = config.signature == "missing" ? std::string()
                                                   : sign(config.signature == "bad" ? kOtherSeed : kSeed, installer);
+        // Changed on the way: neither signature matches any more.
+        if (config.tampered && !installer.empty())
+            installer[installer.size() / 2] = static_cast<char>(installer[installer.size() / 2] ^ 0x01);
     }
 };
 
@@ -95,7 +110,10 @@ Json stateJson(const State &s)
     return Json{{"config", {{"sizeBytes", s.config.sizeBytes},
                             {"chunked", s.config.chunked},
                             {"pieceDelayMs", s.config.pieceDelayMs},
-                            {"signature", s.config.signature}}},
+                            {"signature", s.config.signature},
+                            {"tampered", s.config.tampered}}},
+                {"installerFile", s.fileName},
+                {"installerBytes", s.installer.size()},
                 {"publisher", demoInstallerPublisher()},
                 {"downloads", {{"installer", s.installerDownloads}, {"signature", s.signatureDownloads}}}};
 }
@@ -115,6 +133,7 @@ void applyControl(State &s, const Json &change)
             if (!v.is_number_unsigned() || v.get<size_t>() > 64u * 1024 * 1024)
                 throw std::invalid_argument("sizeBytes must be an integer from 0 to 64 MiB");
             c.sizeBytes = v.get<size_t>();
+            c.sizeGiven = true;
         } else if (k == "chunked") {
             if (!v.is_boolean())
                 throw std::invalid_argument("chunked must be a boolean");
@@ -127,6 +146,10 @@ void applyControl(State &s, const Json &change)
             if (!v.is_string() || (v != "valid" && v != "bad" && v != "missing"))
                 throw std::invalid_argument("signature must be \"valid\", \"bad\" or \"missing\"");
             c.signature = v.get<std::string>();
+        } else if (k == "tampered") {
+            if (!v.is_boolean())
+                throw std::invalid_argument("tampered must be a boolean");
+            c.tampered = v.get<bool>();
         } else {
             throw std::invalid_argument("unknown setting " + k);
         }
@@ -187,6 +210,13 @@ std::string demoInstallerPublisher()
 void addUpdateRoutes(DemoServer &server)
 {
     auto s = std::make_shared<State>();
+    if (!server.options().installerFile.empty()) {
+        std::ifstream in(server.options().installerFile, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read the installer " + server.options().installerFile);
+        s->fileName = server.options().installerFile;
+        s->fileBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     s->rebuild();
     httplib::Server &web = server.listener(Listener::Web);
 
