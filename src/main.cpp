@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -29,6 +30,11 @@
 #include "memory.h"
 
 #include <clocale>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(Vexto_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_ShellPlugin)
@@ -41,7 +47,9 @@ Q_IMPORT_QML_PLUGIN(Vexto_PlaybackPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_LiveTvPlugin)
 Q_IMPORT_QML_PLUGIN(Vexto_SearchPlugin)
 
-int main(int argc, char *argv[])
+namespace {
+
+int ejecutar(int argc, char *argv[])
 {
     QElapsedTimer desdeInicio;
     desdeInicio.start();
@@ -138,5 +146,26 @@ int main(int argc, char *argv[])
                          .arg(ventana->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL
                                   ? QStringLiteral("opengl")
                                   : QStringLiteral("software")));
-    return app.exec();
+    const int codigo = app.exec();
+    // Nothing runs in the background once the window is gone.
+    QThreadPool::globalInstance()->waitForDone();
+    return codigo;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int codigo = ejecutar(argc, argv);
+#ifdef Q_OS_WIN
+    // Everything is saved and every window is gone: end here. Windows stops
+    // the remaining threads first and then runs each library's shutdown
+    // code, which waits forever for a lock that a stopped thread held (seen
+    // in the C++ runtime's); a process left behind without a window keeps
+    // its files in use, and an update's installer cannot replace them.
+    vexto::log::line(QStringLiteral("[VEXTO BOOT] fin (%1)").arg(codigo));
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(codigo));
+#endif
+    return codigo;
 }
