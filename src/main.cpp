@@ -126,6 +126,7 @@ int ejecutar(int argc, char *argv[])
             for (int lado : {16, 24, 32, 48, 64, 128, 256})
                 icono.addFile(QStringLiteral(":/icons/%1x%1/vexto-dazir.png").arg(lado), QSize(lado, lado));
             QGuiApplication::setWindowIcon(icono);
+            vexto::instalarTeclasMultimediaDelTeclado();
 #ifdef Q_OS_WIN
             vexto::instalarTeclasMultimediaWindows();
 #else

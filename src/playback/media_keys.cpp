@@ -2,11 +2,13 @@
 
 #include "mpris.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWindow>
 #include <Qt>
 
 #ifdef Q_OS_WIN
 #include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <windows.h>
 #endif
 
@@ -25,6 +27,56 @@ int teclaMultimediaDesdeComandoWindows(int comando)
     case 47: return Qt::Key_MediaPause;            // APPCOMMAND_MEDIA_PAUSE
     default: return 0;
     }
+}
+
+namespace {
+
+bool esTeclaMultimedia(int tecla)
+{
+    switch (tecla) {
+    case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaPause:
+    case Qt::Key_MediaStop:
+    case Qt::Key_MediaNext:
+    case Qt::Key_MediaPrevious:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class FiltroTeclasMultimedia : public QObject
+{
+public:
+    bool eventFilter(QObject *destino, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::KeyPress && evento->type() != QEvent::KeyRelease)
+            return false;
+        // Taken where the window receives it: the window then hands it to
+        // no item, and the platform learns that it was handled.
+        if (!qobject_cast<QWindow *>(destino))
+            return false;
+        auto *tecla = static_cast<QKeyEvent *>(evento);
+        SesionMediosVexto *sesion = SesionMediosVexto::instancia();
+        if (!esTeclaMultimedia(tecla->key()) || !sesion->activa())
+            return false;
+        if (evento->type() == QEvent::KeyPress && !tecla->isAutoRepeat())
+            sesion->manejarTecla(tecla->key());
+        evento->accept();
+        return true;
+    }
+};
+
+} // namespace
+
+void instalarTeclasMultimediaDelTeclado()
+{
+    static FiltroTeclasMultimedia *filtro = nullptr;
+    if (filtro || !QCoreApplication::instance())
+        return;
+    filtro = new FiltroTeclasMultimedia;
+    QCoreApplication::instance()->installEventFilter(filtro);
 }
 
 #ifdef Q_OS_WIN

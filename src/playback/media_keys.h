@@ -1,10 +1,17 @@
 #pragma once
 
-// Windows' media keys: keyboards, remotes and mouse buttons send the window a
-// WM_APPCOMMAND (keyboards only when their key press went unhandled); the
-// commands that drive a player reach the one holding the media session.
+// Media keys. A keyboard's media key reaches the window as a key press; while
+// a player holds the media session the program takes it, on every system. On
+// Windows, remotes, mouse buttons and keyboards whose press went unhandled
+// send the window a WM_APPCOMMAND instead; the commands that drive a player
+// reach the one holding the media session.
 
 namespace vexto {
+
+// Installs, once, the application's filter of media key presses: while a
+// player holds the session they go to it and to nothing else (so Windows
+// makes no WM_APPCOMMAND of them); otherwise they go on as usual.
+void instalarTeclasMultimediaDelTeclado();
 
 // The Qt key a WM_APPCOMMAND command stands for among the media keys the
 // session takes (Qt::Key_MediaTogglePlayPause…), 0 for any other command.

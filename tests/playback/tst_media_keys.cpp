@@ -1,12 +1,14 @@
-// Windows' media commands (WM_APPCOMMAND) reaching the player that holds the
-// media session, and only while one holds it; on Windows also the display
-// kept awake while any player plays.
+// Media keys pressed in the window and Windows' media commands (WM_APPCOMMAND)
+// reaching the player that holds the media session, and only while one holds
+// it; on Windows also the display kept awake while any player plays.
 
 #include "media_keys.h"
 #include "mpris.h"
 #include "screensaver.h"
 
+#include <QKeyEvent>
 #include <QObject>
+#include <QWindow>
 #include <QtTest>
 
 #ifdef Q_OS_WIN
@@ -45,6 +47,45 @@ private Q_SLOTS:
         QFETCH(int, comando);
         QFETCH(int, tecla);
         QCOMPARE(teclaMultimediaDesdeComandoWindows(comando), tecla);
+    }
+
+    // A media key pressed in the window goes to the player holding the
+    // session and to nothing else (on Windows no WM_APPCOMMAND follows a
+    // handled press); with no player holding it, the window gets it.
+    void aKeyPressReachesThePlayerHoldingTheSession()
+    {
+        instalarTeclasMultimediaDelTeclado();
+        instalarTeclasMultimediaDelTeclado();   // once, whatever the callers
+        struct Ventana : QWindow {
+            QList<int> teclas;
+            void keyPressEvent(QKeyEvent *e) override { teclas << e->key(); }
+        } ventana;
+
+        QObject dueno;
+        QStringList pedidos;
+        SesionMediosVexto::Controles c;
+        c.reproducir = [&] { pedidos << QStringLiteral("play"); };
+        c.siguiente = [&] { pedidos << QStringLiteral("next"); };
+        SesionMediosVexto::instancia()->tomar(&dueno, c, {});
+
+        auto pulsar = [&](int tecla, bool repetida = false) {
+            QKeyEvent pulsada(QEvent::KeyPress, tecla, Qt::NoModifier, QString(), repetida);
+            QCoreApplication::sendEvent(&ventana, &pulsada);
+            QKeyEvent soltada(QEvent::KeyRelease, tecla, Qt::NoModifier);
+            QCoreApplication::sendEvent(&ventana, &soltada);
+        };
+        pulsar(Qt::Key_MediaTogglePlayPause);
+        pulsar(Qt::Key_MediaNext);
+        pulsar(Qt::Key_MediaNext, true);   // held down: once
+        QCOMPARE(pedidos, (QStringList{QStringLiteral("play"), QStringLiteral("next")}));
+        QVERIFY(ventana.teclas.isEmpty());
+        pulsar(Qt::Key_Space);
+        QCOMPARE(ventana.teclas, QList<int>{Qt::Key_Space});
+
+        SesionMediosVexto::instancia()->soltar(&dueno);
+        pulsar(Qt::Key_MediaTogglePlayPause);
+        QCOMPARE(ventana.teclas, (QList<int>{Qt::Key_Space, Qt::Key_MediaTogglePlayPause}));
+        QCOMPARE(pedidos.size(), 2);
     }
 
 #ifdef Q_OS_WIN
@@ -111,5 +152,5 @@ private Q_SLOTS:
 #endif
 };
 
-QTEST_GUILESS_MAIN(TestMediaKeys)
+QTEST_MAIN(TestMediaKeys)
 #include "tst_media_keys.moc"
