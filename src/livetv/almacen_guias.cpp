@@ -72,6 +72,7 @@ struct Leida
     GuiaProgramasPtr guia;
     GuiaProgramas::Cabecera cabecera;
     FinLectura fin = FinLectura::Completa;
+    QString codificacionIlegible;
 };
 
 // The stored guide when it is of that key (and fresh, unless cualquierEdad).
@@ -222,12 +223,15 @@ QCoro::Task<GuiaProgramasPtr> AlmacenGuias::cargar(QStringList direcciones, QStr
             }
         }
         const guia::LecturaGuia l = guia::leerXmltv(fuentes, opciones);
+        const QString ilegible = QString::fromStdString(l.codificacionIlegible);
         Leida out;
         if (l.fin == FinLectura::Cancelada || !l.guia || l.guia->totalCanales() == 0) {
             if (l.fin != FinLectura::Cancelada)
                 out = leerGuardada(ruta, clave, ahora, true);
+            out.codificacionIlegible = ilegible;
             return out;
         }
+        out.codificacionIlegible = ilegible;
         out.guia = l.guia;
         out.fin = l.fin;
         out.cabecera = {clave, ahora};
@@ -242,6 +246,10 @@ QCoro::Task<GuiaProgramasPtr> AlmacenGuias::cargar(QStringList direcciones, QStr
     if (!yo || cancelar->load())
         co_return GuiaProgramasPtr();
     archivos.clear();
+    if (!leida.codificacionIlegible.isEmpty())
+        log::line(QStringLiteral("[VEXTO EPG] A guide declares the encoding \"%1\", which this program cannot "
+                                 "read: that guide was left out")
+                      .arg(leida.codificacionIlegible));
     if (leida.fin != FinLectura::Completa)
         log::line(QStringLiteral("[VEXTO EPG] Guide reading %1").arg(QLatin1String(textoFin(leida.fin))));
     if (leida.guia)

@@ -30,6 +30,7 @@ constexpr std::string_view kDeclaracion = "<?xml";
 constexpr size_t kMaxCampo[G::kCampos] = {512, 512, 4096, 128, 64, 2048};
 constexpr size_t kMaxNombre = 256;
 constexpr size_t kMaxId = 256;
+constexpr size_t kMaxCodificacion = 64;
 
 // ---- times --------------------------------------------------------------------
 
@@ -161,6 +162,7 @@ struct LectorXmltv::Impl
     xmlParserCtxtPtr ctxt = nullptr;
     bool raizTerminada = false;
     bool descartando = false;     // a broken document: skip to the next one
+    std::string codificacionIlegible; // the first one with no converter
     std::string retenido;         // a tail that may begin "<?xml"
     std::string pendiente;        // bytes waiting to make up a piece
 
@@ -499,16 +501,33 @@ struct LectorXmltv::Impl
             // document, if any.
             if (!raizTerminada)
                 marcarRota();
+            anotarCodificacion();
             descartando = true;
         }
+    }
+
+    // libxml2 stops at a declared encoding it has no converter for (an
+    // unknown name, or one this system's iconv lacks): the name is kept for
+    // the log, which would otherwise only see a guide with nothing in it.
+    void anotarCodificacion()
+    {
+        if (!ctxt || ctxt->errNo != XML_ERR_UNSUPPORTED_ENCODING || !codificacionIlegible.empty())
+            return;
+        const xmlChar *nombre = ctxt->input && ctxt->input->encoding ? ctxt->input->encoding : ctxt->encoding;
+        // libxml2 takes only [A-Za-z][A-Za-z0-9._-]* as a name: safe to log.
+        codificacionIlegible = nombre ? std::string(reinterpret_cast<const char *>(nombre)) : std::string("?");
+        if (codificacionIlegible.size() > kMaxCodificacion)
+            codificacionIlegible.resize(kMaxCodificacion);
     }
 
     void cerrarDocumento(bool terminarParser)
     {
         if (!ctxt)
             return;
-        if (terminarParser && !descartando && ctxt->instate != XML_PARSER_EOF)
+        if (terminarParser && !descartando && ctxt->instate != XML_PARSER_EOF) {
             xmlParseChunk(ctxt, nullptr, 0, 1);
+            anotarCodificacion();
+        }
         // Recovered errors (an undefined entity, a stray tag) count too.
         if (terminarParser && (!raizTerminada || !ctxt->wellFormed))
             marcarRota();
@@ -733,6 +752,8 @@ FinLectura LectorXmltv::fin() const { return d->fin; }
 
 qint64 LectorXmltv::bytesXml() const { return d->bytes; }
 
+const std::string &LectorXmltv::codificacionIlegible() const { return d->codificacionIlegible; }
+
 // ---- free functions -------------------------------------------------------------
 
 namespace guia {
@@ -844,6 +865,7 @@ LecturaGuia leerXmltv(const std::vector<QIODevice *> &fuentes, const OpcionesXml
     LecturaGuia out;
     out.guia = lector.terminar();
     out.fin = lector.fin();
+    out.codificacionIlegible = lector.codificacionIlegible();
     return out;
 }
 
@@ -855,6 +877,7 @@ LecturaGuia leerXmltv(std::string_view bytes, const OpcionesXmltv &opciones)
     LecturaGuia out;
     out.guia = lector.terminar();
     out.fin = lector.fin();
+    out.codificacionIlegible = lector.codificacionIlegible();
     return out;
 }
 

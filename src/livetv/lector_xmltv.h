@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +77,9 @@ public:
 
     FinLectura fin() const;
     qint64 bytesXml() const;   // XML bytes read so far, after inflating
+    // The first encoding a document declared that libxml2 cannot read (that
+    // document is skipped, and the reading is Rota); empty when none.
+    const std::string &codificacionIlegible() const;
 
 private:
     struct Impl;
@@ -97,6 +101,7 @@ struct LecturaGuia
 {
     GuiaProgramasPtr guia;
     FinLectura fin = FinLectura::Completa;
+    std::string codificacionIlegible; // see LectorXmltv::codificacionIlegible
 };
 // Reads each source to its end, in that order, into one guide.
 LecturaGuia leerXmltv(const std::vector<QIODevice *> &fuentes, const OpcionesXmltv &opciones);

@@ -1,10 +1,12 @@
 // The guide store in virtual time: guides downloaded from a loopback server,
 // kept on disk user-only, reused for twelve hours and while the addresses and
 // the language stay the same, read again when they change, kept when the
-// network fails, and downloads held to http(s) and to their size limit.
+// network fails, downloads held to http(s) and to their size limit, and a
+// guide in an encoding that cannot be read named in the log.
 #include "almacen_guias.h"
 #include "bytes_prueba.h"
 #include "clock.h"
+#include "log.h"
 #include "loopback_server.h"
 #include "servicio_falso.h"
 #include "settings.h"
@@ -21,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -38,6 +41,9 @@ int modo(const QString &ruta)
     struct stat st{};
     return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
+
+QStringList g_lineas;
+void capturar(const QString &l) { g_lineas << l; }
 
 constexpr qint64 kMinuto = 60'000;
 constexpr qint64 kHora = 60 * kMinuto;
@@ -60,6 +66,7 @@ private slots:
     void sesionSoloAlServicio();
     void unaCargaNuevaCancelaLaAnterior();
     void vaciar();
+    void codificacionIlegible();
 
 private:
     QString direccion(const char *ruta) const { return m_server.url(QString::fromLatin1(ruta)).toString(); }
@@ -73,7 +80,7 @@ private:
     std::atomic<int> m_pedidos = 0;
     std::atomic<bool> m_fallar = false;
     std::atomic<bool> m_conAutorizacion = false;
-    QByteArray m_uk, m_fr, m_frGz;
+    QByteArray m_uk, m_fr, m_frGz, m_ilegible;
     std::unique_ptr<VirtualClock> m_reloj;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -99,6 +106,9 @@ void TstGuiaAlmacen::initTestCase()
     // Served as a file, not as Content-Encoding: the reader tells it by its bytes.
     m_server.http().Get("/fr", servir(&m_frGz, "application/octet-stream"));
     m_server.http().Get("/fr.xml", servir(&m_fr, "text/xml"));
+    m_ilegible = "<?xml version=\"1.0\" encoding=\"x-vexto-ninguna\"?>\n<tv><channel id=\"c\"><display-name>C"
+                 "</display-name></channel></tv>\n";
+    m_server.http().Get("/ilegible.xml", servir(&m_ilegible, "text/xml"));
     QVERIFY(m_server.start("127.0.0.3"));
 }
 
@@ -114,6 +124,7 @@ void TstGuiaAlmacen::init()
 
 void TstGuiaAlmacen::cleanup()
 {
+    log::setSink(nullptr);
     Clock::setInstance(nullptr);
     m_reloj.reset();
 }
@@ -323,6 +334,25 @@ void TstGuiaAlmacen::vaciar()
     QVERIFY(!QFile::exists(a.rutaArchivo()));
     QVERIFY(cargar(a, {direccion("/fr.xml")}));
     QCOMPARE(m_pedidos.load(), 2);
+}
+
+// A guide in an encoding libxml2 has no converter for, on any system: no
+// crash, the others are kept, and the log names the encoding.
+void TstGuiaAlmacen::codificacionIlegible()
+{
+    g_lineas.clear();
+    log::setSink(capturar);
+    const auto lineasCon = [](const QString &texto) {
+        return int(std::count_if(g_lineas.begin(), g_lineas.end(), [&](const QString &l) { return l.contains(texto); }));
+    };
+    const QString linea = QStringLiteral("[VEXTO EPG] A guide declares the encoding \"x-vexto-ninguna\"");
+    AlmacenGuias a(m_dir->path());
+    QVERIFY(!cargar(a, {direccion("/ilegible.xml")}));
+    QCOMPARE(lineasCon(linea), 1);
+    const GuiaProgramasPtr g = cargar(a, {direccion("/ilegible.xml"), direccion("/fr")});
+    QVERIFY(g && g->buscarCanal("13emeRue.fr", {}) >= 0);
+    QCOMPARE(g->buscarCanal("c", {}), -1);
+    QCOMPARE(lineasCon(linea), 2);
 }
 
 QTEST_GUILESS_MAIN(TstGuiaAlmacen)

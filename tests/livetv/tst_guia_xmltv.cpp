@@ -116,6 +116,8 @@ private slots:
     void textos();
     void rotas_data();
     void rotas();
+    void codificacionIlegible_data();
+    void codificacionIlegible();
     void hostiles_data();
     void hostiles();
     void limitesDeTiempoYCancelacion();
@@ -460,6 +462,15 @@ void TstGuiaXmltv::textos_data()
         << documento(p1 + "<title>\xcd\xee\xe2\xee\xf1\xf2\xe8</title></programme>",
                      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>")
         << "Новости" << "";
+    QTest::newRow("KOI8-R declared")
+        << documento(p1 + "<title>\xee\xcf\xd7\xcf\xd3\xd4\xc9</title></programme>",
+                     "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>")
+        << "Новости" << "";
+    // No Windows code page has it: libxml2's own table.
+    QTest::newRow("ISO-8859-16 declared")
+        << documento(p1 + "<title>\xaatiri de sear\xe3</title></programme>",
+                     "<?xml version=\"1.0\" encoding=\"ISO-8859-16\"?>")
+        << "Știri de seară" << "";
     QByteArray utf16;
     {
         const QString t = QString::fromUtf8(documento(p1 + "<title>Ñandú</title></programme>",
@@ -485,6 +496,7 @@ void TstGuiaXmltv::textos()
     QFETCH(QString, descripcion);
     const guia::LecturaGuia l = leer(xml, "20240101103000 +0000");
     QCOMPARE(l.fin, FinLectura::Completa);
+    QVERIFY(l.codificacionIlegible.empty());
     const AhoraYSiguiente a = l.guia->ahoraYSiguiente(l.guia->buscarCanal("c", {}), ms("20240101103000 +0000"));
     QVERIFY(a.ahora);
     QCOMPARE(q(a.ahora->titulo), titulo);
@@ -549,6 +561,33 @@ void TstGuiaXmltv::rotas()
     QCOMPARE(vistos.join(" | "), esperado.join(" | "));
 }
 
+void TstGuiaXmltv::codificacionIlegible_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("esperado"); // programmes of channel "c"
+
+    const QByteArray a = documento(programa("c", "20240101100000 +0000", "20240101110000 +0000", "<title>A</title>"));
+    const QByteArray ilegible = documento(programa("c", "20240101110000 +0000", "20240101120000 +0000",
+                                                   "<title>\xcd\xee\xe2</title>"),
+                                          "<?xml version=\"1.0\" encoding=\"x-vexto-ninguna\"?>");
+    QTest::newRow("alone") << ilegible << QStringList{"<no channel>"};
+    QTest::newRow("then a readable guide") << ilegible + a << QStringList{"A@01-1000-01-1100"};
+    QTest::newRow("after a readable guide") << a + ilegible << QStringList{"A@01-1000-01-1100"};
+}
+
+// A declared encoding with no converter, here or on Windows: that document is
+// skipped whole, no text is read as another encoding, and its name is kept
+// for the log.
+void TstGuiaXmltv::codificacionIlegible()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, esperado);
+    const guia::LecturaGuia l = leer(xml, "20240101100000 +0000");
+    QVERIFY(l.guia);
+    QCOMPARE(l.fin, FinLectura::Rota);
+    QCOMPARE(q(l.codificacionIlegible), QStringLiteral("x-vexto-ninguna"));
+    QCOMPARE(programas(*l.guia, "c").join(" | "), esperado.join(" | "));
+}
 
 void TstGuiaXmltv::hostiles_data()
 {

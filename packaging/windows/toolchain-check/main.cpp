@@ -17,6 +17,7 @@
 
 #include <httplib.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <mpv/client.h>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -140,6 +141,37 @@ int main(int argc, char **argv)
         xmlDocPtr doc = xmlReadMemory(xml, sizeof xml - 1, "guide.xml", nullptr, XML_PARSE_NONET);
         check("libxml2", doc != nullptr, QString::fromLatin1(LIBXML_DOTTED_VERSION));
         xmlFreeDoc(doc);
+    }
+
+    // Guides declared in other encodings: windows-1251 through iconv (Windows'
+    // code pages), ISO-8859-16, which Windows has no code page for, through
+    // libxml2's own table.
+    const auto decoded = [](const QByteArray &xml) {
+        QString text;
+        xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), "guide.xml", nullptr, XML_PARSE_NONET);
+        if (doc) {
+            xmlChar *content = xmlNodeGetContent(xmlDocGetRootElement(doc));
+            text = QString::fromUtf8(reinterpret_cast<const char *>(content));
+            xmlFree(content);
+            xmlFreeDoc(doc);
+        }
+        return text;
+    };
+    // Wine's console shows no Cyrillic: the code points.
+    const auto codePoints = [](const QString &text) {
+        QStringList points;
+        for (const QChar c : text)
+            points << QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        return points.join(QLatin1Char(' '));
+    };
+    {
+        const QString text = decoded("<?xml version=\"1.0\" encoding=\"windows-1251\"?><title>\xcd\xee\xe2\xee\xf1\xf2\xe8</title>");
+        check("libxml2 with iconv (windows-1251)", text == QStringLiteral("\u041d\u043e\u0432\u043e\u0441\u0442\u0438"),
+              codePoints(text));
+    }
+    {
+        const QString text = decoded("<?xml version=\"1.0\" encoding=\"ISO-8859-16\"?><title>\xaa\xde</title>");
+        check("libxml2 ISO-8859-16", text == QStringLiteral("\u0218\u021a"), codePoints(text));
     }
 
     {
