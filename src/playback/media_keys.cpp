@@ -96,7 +96,11 @@ public:
         const int tecla = teclaMultimediaDesdeComandoWindows(GET_APPCOMMAND_LPARAM(msg->lParam));
         // Nothing playing: Windows passes the command on (to another player).
         SesionMediosVexto *sesion = SesionMediosVexto::instancia();
-        if (tecla == 0 || !sesion->activa() || !sesion->manejarTecla(tecla))
+        if (tecla == 0 || !sesion->activa())
+            return false;
+        // A keyboard's command follows its own key press, which the key
+        // filter gives the player: carried out once, not twice.
+        if (GET_DEVICE_LPARAM(msg->lParam) != FAPPCOMMAND_KEY && !sesion->manejarTecla(tecla))
             return false;
         if (resultado)
             *resultado = TRUE;   // the command was carried out

@@ -2,9 +2,10 @@
 
 // Media keys. A keyboard's media key reaches the window as a key press; while
 // a player holds the media session the program takes it, on every system. On
-// Windows, remotes, mouse buttons and keyboards whose press went unhandled
-// send the window a WM_APPCOMMAND instead; the commands that drive a player
-// reach the one holding the media session.
+// Windows, remotes and mouse buttons send the window a WM_APPCOMMAND, and so
+// does the system after a keyboard's press (that one is only taken, as its
+// press already drove the player); the commands that drive a player reach
+// the one holding the media session.
 
 namespace vexto {
 

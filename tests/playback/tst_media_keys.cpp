@@ -96,7 +96,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("comando");
         QTest::addColumn<int>("dispositivo");
         QTest::addColumn<QString>("pedido");
-        QTest::newRow("keyboard play/pause") << APPCOMMAND_MEDIA_PLAY_PAUSE << FAPPCOMMAND_KEY << "play";
+        // A keyboard's command follows its key press, which already drove the player.
+        QTest::newRow("keyboard play/pause") << APPCOMMAND_MEDIA_PLAY_PAUSE << FAPPCOMMAND_KEY << "";
         QTest::newRow("remote next") << APPCOMMAND_MEDIA_NEXTTRACK << FAPPCOMMAND_OEM << "next";
         QTest::newRow("mouse stop") << APPCOMMAND_MEDIA_STOP << FAPPCOMMAND_MOUSE << "stop";
     }
@@ -121,13 +122,16 @@ private Q_SLOTS:
         HWND ventana = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         QVERIFY(ventana);
         QVERIFY(PostMessageW(ventana, WM_APPCOMMAND, WPARAM(ventana), MAKELPARAM(0, comando | dispositivo)));
-        QTRY_COMPARE(pedidos, QStringList{pedido});
+        const QStringList esperados = pedido.isEmpty() ? QStringList() : QStringList{pedido};
+        if (pedido.isEmpty())
+            QCoreApplication::processEvents();
+        QTRY_COMPARE(pedidos, esperados);
 
         // Without a player holding the session the command is left to Windows.
         SesionMediosVexto::instancia()->soltar(&dueno);
         QVERIFY(PostMessageW(ventana, WM_APPCOMMAND, WPARAM(ventana), MAKELPARAM(0, comando | dispositivo)));
         QCoreApplication::processEvents();
-        QCOMPARE(pedidos, QStringList{pedido});
+        QCOMPARE(pedidos, esperados);
         DestroyWindow(ventana);
     }
 
