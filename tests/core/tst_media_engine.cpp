@@ -1,6 +1,6 @@
 // The media engine: libmpv for real (no picture, no sound) against short clips
-// made with ffmpeg, the checks that keep outside addresses away from local
-// files, the fake used by screen tests, and the video item.
+// made with ffmpeg at build time, the checks that keep outside addresses away
+// from local files, the fake used by screen tests, and the video item.
 
 #include "clock.h"
 #include "fake_media_engine.h"
@@ -16,14 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,46 +160,33 @@ class TestMediaEngine : public QObject
 
 private:
     QTemporaryDir m_dir;
+    // Made at build time (tests/CMakeLists.txt), copied here to be served.
     QString m_clip;      // 2 s testsrc + sine
-    QString m_halves;    // red top half, blue bottom half
+    QString m_halves;    // 2 s, red top half, blue bottom half
     QString m_grey;      // 4 s of mid grey, 640x360
+    QString m_dual;      // 6 s, two audio tracks: "spa" and "eng"
 
-    bool makeClip(const QString &path, const QStringList &input)
+    QString madeClip(const QString &name)
     {
-        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        if (ffmpeg.isEmpty())
-            return false;
-        QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
-        args << input << QStringLiteral("-t") << QStringLiteral("2") << QStringLiteral("-pix_fmt")
-             << QStringLiteral("yuv420p") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << path;
-        return QProcess::execute(ffmpeg, args) == 0 && QFileInfo(path).size() > 0;
+        const QString made = QStringLiteral(VEXTO_TEST_CLIPS_DIR "/") + name;
+        const QString here = m_dir.filePath(name);
+        return QFileInfo(made).size() > 0 && QFile::copy(made, here) ? here : QString();
     }
 
     void requireClips()
     {
-        if (m_clip.isEmpty())
-            QSKIP("ffmpeg is not available to make the test clips");
+        if (m_clip.isEmpty() || m_halves.isEmpty())
+            QSKIP("no test clips: ffmpeg was not found when the tests were built");
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QString clip = m_dir.filePath(QStringLiteral("clip.mp4"));
-        const QString halves = m_dir.filePath(QStringLiteral("halves.mp4"));
-        if (makeClip(clip, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i", "sine"})
-            && makeClip(halves, {"-f", "lavfi", "-i",
-                                 "color=c=blue:s=320x240:r=25,drawbox=x=0:y=0:w=320:h=120:color=red:t=fill"})) {
-            m_clip = clip;
-            m_halves = halves;
-        }
-        const QString grey = m_dir.filePath(QStringLiteral("grey.mp4"));
-        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        if (!ffmpeg.isEmpty()
-            && QProcess::execute(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=640x360:r=25", "-t",
-                                          "4", "-pix_fmt", "yuv420p", grey})
-                   == 0)
-            m_grey = grey;
+        m_clip = madeClip(QStringLiteral("clip.mp4"));
+        m_halves = madeClip(QStringLiteral("halves.mp4"));
+        m_grey = madeClip(QStringLiteral("grey.mp4"));
+        m_dual = madeClip(QStringLiteral("dual.mp4"));
     }
 
     void cleanup()
@@ -329,15 +314,8 @@ private Q_SLOTS:
     // languages, a seek, the properties it sets, external subtitles over http.
     void tracksSeekPropertiesAndSubtitles()
     {
-        requireClips();
-        const QString dual = m_dir.filePath(QStringLiteral("dual.mp4"));
-        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        QCOMPARE(QProcess::execute(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
-                                            "-f", "lavfi", "-i", "sine=frequency=440", "-f", "lavfi", "-i",
-                                            "sine=frequency=880", "-map", "0:v", "-map", "1:a", "-map", "2:a", "-t",
-                                            "6", "-metadata:s:a:0", "language=spa", "-metadata:s:a:1",
-                                            "language=eng", "-pix_fmt", "yuv420p", dual}),
-                 0);
+        if (m_dual.isEmpty())
+            QSKIP("no test clips: ffmpeg was not found when the tests were built");
         QFile srt(m_dir.filePath(QStringLiteral("es.srt")));
         QVERIFY(srt.open(QIODevice::WriteOnly));
         srt.write("1\n00:00:00,000 --> 00:00:05,000\nHola\n\n");
@@ -368,7 +346,11 @@ private Q_SLOTS:
         auto refused = start(engine.setEngineProperty(QStringLiteral("ytdl"), QStringLiteral("yes")));
         QTRY_VERIFY(refused->has_value());
         QVERIFY(!refused->value().ok);
-        QCOMPARE(mpvString(engine, "ytdl"), QStringLiteral("no"));
+        // Without scripting (the Windows libmpv) there is no ytdl hook to turn on.
+        if (mpvString(engine, "options/load-scripts") == QLatin1String("<unavailable>"))
+            QCOMPARE(mpvString(engine, "ytdl"), QStringLiteral("<unavailable>"));
+        else
+            QCOMPARE(mpvString(engine, "ytdl"), QStringLiteral("no"));
 
         engine.seek(4000);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(engine.position() - 4000) < 600, kPlayTimeout);
@@ -415,7 +397,7 @@ private Q_SLOTS:
     void timingAndSpeedReachLibmpv()
     {
         if (m_grey.isEmpty())
-            QSKIP("ffmpeg is not available to make the test clips");
+            QSKIP("no test clips: ffmpeg was not found when the tests were built");
         writeFile(QStringLiteral("timing.srt"),
                   "1\n00:00:00,000 --> 00:00:01,000\nUno\n\n2\n00:00:02,000 --> 00:00:04,000\nDos\n\n");
         test::LoopbackServer server;
@@ -482,7 +464,7 @@ private Q_SLOTS:
     void subtitleLookOnThePicture()
     {
         if (m_grey.isEmpty())
-            QSKIP("ffmpeg is not available to make the test clips");
+            QSKIP("no test clips: ffmpeg was not found when the tests were built");
         QFETCH(int, size);
         QFETCH(bool, box);
         QFETCH(double, lift);

@@ -58,6 +58,15 @@ int childMain(int argc, char **argv)
     return 0;
 }
 
+// Folders 0700 and files 0600 are POSIX modes. On Windows the program's
+// folders are in the user's AppData, whose ACL lets only that user in, and
+// stat() only reports the read-only attribute: there is no mode to check.
+#ifdef Q_OS_WIN
+constexpr bool kPosixModes = false;
+#else
+constexpr bool kPosixModes = true;
+#endif
+
 int fileMode(const QString &path)
 {
     struct stat st {};
@@ -86,8 +95,9 @@ class TestStore : public QObject
         p->start(QCoreApplication::applicationFilePath(), args);
         if (!p->waitForStarted(30000))
             return nullptr;
+        // Windows ends the child's lines with "\r\n".
         QByteArray out;
-        while (!out.contains("written\n")) {
+        while (!out.contains("written\n") && !out.contains("written\r\n")) {
             if (!p->waitForReadyRead(30000))
                 return nullptr;
             out += p->readAllStandardOutput();
@@ -98,6 +108,9 @@ class TestStore : public QObject
 private Q_SLOTS:
     void init()
     {
+        // The store moves to the new folder before the last one is removed:
+        // Windows cannot remove a folder holding an open database.
+        auto previous = std::move(m_dir);
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         logged().clear();
@@ -253,6 +266,8 @@ private Q_SLOTS:
     }
     void storeIsForThisUserOnly()
     {
+        if (!kPosixModes)
+            QSKIP("POSIX modes and umask: on Windows the store is in the user's AppData, whose ACL lets only that user in");
         QFETCH(bool, earlier);
         QFETCH(int, mask);
         const QString path = earlier ? dbPath() : m_dir->filePath(QStringLiteral("new/vexto-store.sqlite3"));
@@ -364,11 +379,14 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(SecretStore::write(QStringLiteral("vexto_auth_token_v1"), token)));
         QVERIFY(QCoro::waitFor(SecretStore::write(QStringLiteral("vexto_source_url_v1"), QStringLiteral("https://h/x"))));
         QCOMPARE(SecretStore::filePath(), dir + QStringLiteral("/vexto-secrets.json"));
-        QCOMPARE(fileMode(SecretStore::filePath()), 0600);
-        QCOMPARE(fileMode(dir), 0700);
+        if (kPosixModes) {
+            QCOMPARE(fileMode(SecretStore::filePath()), 0600);
+            QCOMPARE(fileMode(dir), 0700);
+        }
 
         QVERIFY(QCoro::waitFor(SecretStore::write(QStringLiteral("vexto_auth_token_v1"), token + QStringLiteral("2"))));
-        QCOMPARE(fileMode(SecretStore::filePath()), 0600);
+        if (kPosixModes)
+            QCOMPARE(fileMode(SecretStore::filePath()), 0600);
         QCOMPARE(QCoro::waitFor(SecretStore::read(QStringLiteral("vexto_auth_token_v1"))),
                  std::optional<QString>(token + QStringLiteral("2")));
 
@@ -381,7 +399,8 @@ private Q_SLOTS:
         // A file someone widened is narrowed again on the next read.
         QVERIFY(QFile::setPermissions(SecretStore::filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         QVERIFY(QCoro::waitFor(SecretStore::read(QStringLiteral("vexto_source_url_v1"))));
-        QCOMPARE(fileMode(SecretStore::filePath()), 0600);
+        if (kPosixModes)
+            QCOMPARE(fileMode(SecretStore::filePath()), 0600);
 
         // What went through the store is masked in the log.
         log::line(QStringLiteral("[VEXTO BOOT] token ") + token);
@@ -409,7 +428,8 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(SecretStore::read(QStringLiteral("vexto_test_secret_v1"))), std::optional<QString>(secret));
 
         if (SecretStore::backend() == SecretStore::Backend::File) {
-            QCOMPARE(fileMode(SecretStore::filePath()), 0600);
+            if (kPosixModes)
+                QCOMPARE(fileMode(SecretStore::filePath()), 0600);
             const QStringList warnings = logged().filter(QStringLiteral("keychain"), Qt::CaseInsensitive);
             QCOMPARE(warnings.size(), 1);
             QVERIFY(warnings.first().startsWith(QLatin1String("[VEXTO BOOT] ")));

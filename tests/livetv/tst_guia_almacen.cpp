@@ -36,6 +36,15 @@ namespace {
 QByteArray leerFixture(const QString &nombre) { return test::fixture(QStringLiteral("xmltv/") + nombre); }
 
 
+// User-only is a POSIX mode here. On Windows the cache is in the user's
+// AppData, whose ACL lets only that user in, and stat() only reports the
+// read-only attribute: there is no mode to check.
+#ifdef Q_OS_WIN
+constexpr bool kModosPosix = false;
+#else
+constexpr bool kModosPosix = true;
+#endif
+
 int modo(const QString &ruta)
 {
     struct stat st{};
@@ -145,8 +154,10 @@ void TstGuiaAlmacen::guardaYVence()
     QCOMPARE(a.guia(), g);
 
     // On disk, user-only, and no download left behind.
-    QCOMPARE(modo(a.rutaArchivo()), 0600);
-    QCOMPARE(modo(carpeta), 0700);
+    if (kModosPosix) {
+        QCOMPARE(modo(a.rutaArchivo()), 0600);
+        QCOMPARE(modo(carpeta), 0700);
+    }
     QCOMPARE(QDir(carpeta).entryList(QDir::Files), QStringList{QStringLiteral("guia.bin")});
 
     // From memory, then from disk for another store (a restart).

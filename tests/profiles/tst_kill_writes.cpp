@@ -1,5 +1,6 @@
 // A writer process changes a profile, its progress, My List, language and
-// playback preferences in a loop and is killed with SIGKILL at random moments.
+// playback preferences in a loop and is killed at random moments (SIGKILL;
+// TerminateProcess on Windows).
 // After every kill the store must open cleanly and every value must be either
 // the one before the interrupted change or the one after it, keys written
 // together included.
@@ -102,8 +103,9 @@ private Q_SLOTS:
             escritor.start(QCoreApplication::applicationFilePath(),
                            {QStringLiteral("--writer"), ruta, QString::number(siguiente)});
             QVERIFY(escritor.waitForStarted(30000));
+            // Windows ends the writer's lines with "\r\n".
             QByteArray salida;
-            while (!salida.contains("ready\n")) {
+            while (!salida.contains("ready\n") && !salida.contains("ready\r\n")) {
                 QVERIFY2(escritor.waitForReadyRead(30000), salida.constData());
                 salida += escritor.readAllStandardOutput();
             }
@@ -118,7 +120,7 @@ private Q_SLOTS:
             const QList<QByteArray> lineas = salida.split('\n');
             for (const QByteArray &l : lineas) {
                 bool ok = false;
-                const qint64 g = l.toLongLong(&ok);
+                const qint64 g = l.trimmed().toLongLong(&ok);
                 if (ok)
                     ultima = g;
             }
