@@ -60,7 +60,7 @@ Item {
     }
     Image {
         anchors.fill: parent
-        source: "file:" + AppInfo.assetPath("signin_background.jpg")
+        source: AppInfo.assetUrl("signin_background.jpg")
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         cache: true
@@ -172,7 +172,7 @@ Item {
                             Image {
                                 anchors.fill: parent
                                 anchors.margins: 5
-                                source: "file:" + AppInfo.assetPath("vexto_logo.png")
+                                source: AppInfo.assetUrl("vexto_logo.png")
                                 sourceSize: Qt.size(96, 96)
                                 fillMode: Image.PreserveAspectFit
                                 smooth: true

@@ -14,7 +14,7 @@ Item {
     readonly property int indiceValido: Math.max(0, Math.min(35, indice))
     readonly property string archivo: "avatars/avatar_" + (indiceValido < 9 ? "0" : "") + (indiceValido + 1) + ".png"
     // Where the pictures are read from (tests point it at a missing folder).
-    property string carpeta: "file:" + AppInfo.assetPath("")
+    property string carpeta: AppInfo.assetUrl("")
     readonly property bool cargada: imagen.status === Image.Ready
 
     implicitWidth: diametro

@@ -80,7 +80,7 @@ FocusScope {
                         Image {
                             id: logo
                             anchors.fill: parent
-                            source: "file:" + AppInfo.assetPath("vexto_logo.png")
+                            source: AppInfo.assetUrl("vexto_logo.png")
                             fillMode: Image.PreserveAspectFit
                             sourceSize: Qt.size(84, 84)
                             smooth: true

@@ -39,7 +39,7 @@ Rectangle {
         objectName: "splashStill"
         anchors.fill: parent
         visible: !estado.videoReady
-        source: "file:" + AppInfo.assetPath("logo_tv_inicio.jpg")
+        source: AppInfo.assetUrl("logo_tv_inicio.jpg")
         fillMode: Image.PreserveAspectFit
         sourceSize: Qt.size(1280, 720)
         // Decoded off the interface thread: the window does not wait for it.

@@ -48,5 +48,6 @@ void AppInfo::logoEnPantalla()
 }
 
 QString AppInfo::assetPath(const QString &nombre) { return QDir(assetsDir()).filePath(nombre); }
+QUrl AppInfo::assetUrl(const QString &nombre) { return QUrl::fromLocalFile(assetPath(nombre)); }
 
 } // namespace vexto

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -28,6 +29,10 @@ public:
 
     // Path of one of the program's assets, next to the executable.
     Q_INVOKABLE static QString assetPath(const QString &nombre);
+    // The same as a file: address for the interface. Built from the path, not
+    // by prefixing it: a drive letter, a '#' or a '%' in the folder (the
+    // user's name) then survives.
+    Q_INVOKABLE static QUrl assetUrl(const QString &nombre);
     // Directory of the assets; tests point it at the source tree.
     static QString &assetsDir();
 

@@ -633,6 +633,12 @@ QTEST_GUILESS_MAIN(TstHttp)
 // the request, addressed by its whole URL; no_proxy hosts go direct.
 void TstHttp::systemProxyIsUsed()
 {
+#ifdef Q_OS_WIN
+    // The program asks Qt for the system's proxy there too, which Windows
+    // keeps in the user's Internet settings rather than in the environment.
+    QSKIP("Windows takes the system proxy from the user's Internet settings, not from http_proxy: the case "
+          "would have to set the user's own proxy, which every other program follows too");
+#endif
     QTcpServer proxy;
     QVERIFY(proxy.listen(QHostAddress::LocalHost));
     QByteArray pedido;

@@ -31,7 +31,12 @@ class TstApp : public QObject
     }
     static QString programa()
     {
+#ifdef Q_OS_WIN
+        // The Windows build puts the program beside the tests.
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vexto-dazir.exe"));
+#else
         return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../vexto-dazir"));
+#endif
     }
     static bool esperarLinea(QProcess &p, QByteArray &salida, const QByteArray &linea, int ms)
     {
@@ -55,6 +60,10 @@ private slots:
 
     void startsRoutesAndStaysSingle()
     {
+#ifdef Q_OS_WIN
+        QSKIP("on Windows the program keeps its data in the user's AppData folders, which no environment "
+              "variable moves: it would sign in and write there, in the user's own data");
+#endif
         QProcess primera;
         primera.setProcessEnvironment(entorno());
         primera.start(programa(), {});

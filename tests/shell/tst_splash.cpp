@@ -11,7 +11,9 @@
 #include "navigation_keys.h"
 #include "splash_state.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -159,7 +161,10 @@ private slots:
         QVERIFY(splash.videoReady());
         FakeMediaEngine *motor = FakeMediaEngine::last();
         QVERIFY(motor);
-        QCOMPARE(motor->calls().value(0), QStringLiteral("open ") + VideoSplashScreenState::rutaIntro());
+        // The engine gets the file's full path, in the system's own form (a
+        // drive letter on Windows).
+        QCOMPARE(motor->calls().value(0),
+                 QStringLiteral("open ") + QFileInfo(VideoSplashScreenState::rutaIntro()).canonicalFilePath());
         QVERIFY(motor->calls().contains(QStringLiteral("volume 100")));
 
         motor->emitCompleted();
@@ -381,6 +386,24 @@ private slots:
         // Replaced in its turn, it is not kept.
         QVERIFY(QMetaObject::invokeMethod(vista.pila(), "clear"));
         QTRY_VERIFY(vigilada.isNull());
+    }
+
+    // The intro's first picture is found wherever the program was put: a
+    // folder named with a space, a '#' and a '%' (on Windows, a path with a
+    // drive letter too).
+    void introPictureFromAnyFolder()
+    {
+        QTemporaryDir dir;
+        const QString carpeta = dir.filePath(QStringLiteral("Vexto #1 100%"));
+        QVERIFY(QDir().mkpath(carpeta));
+        QVERIFY(QFile::copy(QStringLiteral(VEXTO_SOURCE_DIR "/assets/logo_tv_inicio.jpg"),
+                            carpeta + QStringLiteral("/logo_tv_inicio.jpg")));
+        AppInfo::assetsDir() = carpeta;
+        Vista vista;
+        QVERIFY2(vista.abrir(), qPrintable(vista.error));
+        auto *foto = vista.raiz->findChild<QQuickItem *>(QStringLiteral("splashStill"));
+        QVERIFY(foto);
+        QTRY_COMPARE(foto->property("status").toInt(), 1);   // Image.Ready
     }
 
     // Without a skip, the intro's end shows the page made ahead.

@@ -31,8 +31,13 @@ Run runProbe(const QStringList &args, const QByteArray &input = {})
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    // Console text ends its lines with CRLF on Windows; the cases compare the
+    // lines (a CR left inside one still shows).
+    const auto lines = [](const QByteArray &text) {
+        return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, lines(p.readAllStandardOutput()),
+            lines(p.readAllStandardError())};
 }
 
 } // namespace

@@ -5,11 +5,15 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <QDir>
 #include <QString>
+#include <QThread>
 
 #include "connections.h"
 #include "media.h"
@@ -41,6 +45,97 @@ int connectionOf(const httplib::Request &req)
 {
     return connections::find(req.local_addr, req.local_port, req.remote_addr, req.remote_port);
 }
+
+#ifdef _WIN32
+// On Windows the double's workers never end. With mingw-w64 a thread's
+// thread_local destructors (Qt's regular expressions keep one) run on freed
+// storage as the thread ends: the double crashed when stop() ended its
+// workers, Qt's threads ending so left the process hanging at its exit, and
+// so did threads Qt had adopted (std::threads that used Qt) still running
+// then. So the jobs of every listener go to one set of Qt threads, started
+// by the first start() from a thread of Qt's and ended with the process.
+class SharedWorkers
+{
+public:
+    static SharedWorkers &instance()
+    {
+        static auto *workers = new SharedWorkers;  // never destroyed: its threads outlive main()
+        return *workers;
+    }
+
+    void run(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_cond.notify_one();
+    }
+
+private:
+    // As many as the listeners had each with cpp-httplib's pool.
+    SharedWorkers()
+    {
+        for (size_t i = 0; i < kWorkersPerListener * std::size(kListeners); ++i)
+            QThread::create([this] { work(); })->start();
+    }
+
+    void work()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_cond.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::deque<std::function<void()>> m_jobs;
+};
+
+// One listener's share of them: shutdown() waits for its own jobs, as
+// cpp-httplib's pool does when it joins its threads.
+class ListenerJobs : public httplib::TaskQueue
+{
+public:
+    void enqueue(std::function<void()> fn) override
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            ++m_state->pending;
+        }
+        // The state, not this queue, is what a job touches last: cpp-httplib
+        // deletes the queue as soon as shutdown() returns.
+        SharedWorkers::instance().run([state = m_state, fn = std::move(fn)] {
+            fn();
+            std::lock_guard lock(state->mutex);
+            if (--state->pending == 0)
+                state->done.notify_all();
+        });
+    }
+
+    void shutdown() override
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->done.wait(lock, [this] { return m_state->pending == 0; });
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        int pending = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+#endif
 
 } // namespace
 
@@ -97,6 +192,9 @@ bool DemoServer::start()
     std::signal(SIGPIPE, SIG_IGN);
 #endif
 
+#ifdef _WIN32
+    SharedWorkers::instance();  // here, not on a listener's thread, which Qt would adopt
+#endif
     QDir().mkpath(QString::fromStdString(d->mediaDir));
     if (d->options.makeMedia) {
         d->mediaResult = media::ensure(d->mediaDir);
@@ -109,7 +207,11 @@ bool DemoServer::start()
     for (Listener l : kListeners) {
         httplib::Server &srv = d->slot(l).server;
         srv.set_tcp_nodelay(true);  // else every keep-alive request from Qt waits ~40 ms
+#ifdef _WIN32
+        srv.new_task_queue = [] { return new ListenerJobs; };
+#else
         srv.new_task_queue = [] { return new httplib::ThreadPool(kWorkersPerListener); };
+#endif
         srv.set_keep_alive_max_count(100);
         // cpp-httplib also sets SO_REUSEPORT, which lets a second double share
         // the fixed ports silently; a restart only needs SO_REUSEADDR.
