@@ -164,6 +164,31 @@ FocusScope {
         onContentYChanged: {
             if (pagina.esInicio)
                 pagina.estado.desplazamientoInicio = Math.max(0, contentY - originY + topMargin)
+            anclar()
+        }
+
+        // An entry put in above the current section (the continue-watching
+        // row, once something was watched) would push it down, off the screen
+        // under the keys: while it is on screen and nothing moves the page,
+        // the current section keeps its place there. Otherwise (a page over
+        // this one, a glide, the pointer) its new place is just noted.
+        property Item seccionAnclada: null
+        property real anclaEnVista: 0
+        function anclar() {
+            seccionAnclada = currentItem
+            anclaEnVista = currentItem ? currentItem.y - contentY : 0
+        }
+        onCurrentItemChanged: anclar()
+        Connections {
+            target: lista.seccionAnclada
+            function onYChanged() {
+                const seccion = lista.seccionAnclada
+                const aLaVista = lista.anclaEnVista < lista.height && lista.anclaEnVista + seccion.height > 0
+                if (lista.visible && aLaVista && !lista.moving && !mostrar.running && !subida.running)
+                    lista.contentY = seccion.y - lista.anclaEnVista
+                else
+                    lista.anclar()
+            }
         }
 
         // Rows above the visible ones only get their real heights while the
